@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: plain, ASan+UBSan, and the threaded tests under TSan.
+# Prints one summary line per suite and fails when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+summary=()
+status=0
+
+suite() { # name build-dir ctest-args... ; cmake args come from $cmake_args
+    local name=$1 dir=$2; shift 2
+    local log="$dir/ctest.log"
+    if ! cmake -S . -B "$dir" -G Ninja $cmake_args >"$dir.configure.log" 2>&1; then
+        cat "$dir.configure.log"; summary+=("$name: configure failed"); status=1; return
+    fi
+    if ! cmake --build "$dir" -j "$jobs"; then
+        summary+=("$name: build failed"); status=1; return
+    fi
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | tail -n 1)
+    local passed failed
+    passed=$(grep -oE 'out of [0-9]+' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+    failed=$(grep -oE '[0-9]+ tests failed' <<<"$line" | grep -oE '^[0-9]+' || echo 0)
+    summary+=("$name: $((passed - failed)) passed, $failed failed")
+    [ "$rc" -eq 0 ] || status=1
+}
+
+mkdir -p build build-asan build-tsan
+cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+suite "unit and integration" build
+cmake_args="-DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    suite "asan+ubsan" build-asan
+cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    suite "tsan (threaded)" build-tsan -L threaded
+
+echo
+echo "==== summary ===="
+for line in "${summary[@]}"; do echo "$line"; done
+exit $status
