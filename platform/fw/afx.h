@@ -1,0 +1,11 @@
+// The application framework in one include.
+#pragma once
+
+#include "platform/fw/carchive.h"
+#include "platform/fw/cexception.h"
+#include "platform/fw/cfile.h"
+#include "platform/fw/cobject.h"
+#include "platform/fw/collections.h"
+#include "platform/fw/cstring.h"
+#include "platform/fw/ctime.h"
+#include "platform/fw/textconv.h"
