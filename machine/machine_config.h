@@ -1,0 +1,93 @@
+// What the virtual PC is made of: its PCI devices, capture cards, memory and faults.
+// A built-in default stands for an ordinary PC with one card; a file in the INI form
+// documented in machine/README.md describes any other machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+enum class ChipModel { Bt848, Bt849, Bt878, Bt879 };
+
+// "Bt848" ... "Bt879".
+const char* ChipName(ChipModel chip);
+// PCI device identifier of the chip's video function (vendor 0x109E).
+uint16_t ChipDeviceId(ChipModel chip);
+
+constexpr uint16_t kBrooktreeVendor = 0x109E;
+
+struct PciAddress {
+    uint8_t bus = 0;
+    uint8_t device = 0;    // 0..31
+    uint8_t function = 0;  // 0..7
+
+    // The 16-bit number used in configuration addresses: bus, device, function.
+    uint16_t Index() const { return static_cast<uint16_t>(bus << 8 | device << 3 | function); }
+    bool operator==(const PciAddress&) const = default;
+};
+
+// "bb:dd.f" in hex, as lspci prints it.
+std::string FormatPciAddress(PciAddress address);
+
+struct PciDeviceConfig {
+    std::string name;
+    PciAddress address;
+    uint16_t vendor = 0;
+    uint16_t device = 0;
+    uint32_t classCode = 0;  // base class, sub-class, programming interface (24 bits)
+    uint8_t revision = 0;
+    uint16_t subsystemVendor = 0;
+    uint16_t subsystemId = 0;
+    uint8_t interruptPin = 0;
+    // Raw base address register values as configuration reads return them (address
+    // plus the type and prefetch bits); 0 = no such register.
+    std::array<uint32_t, 6> bars{};
+    // Decoded size of each register in bytes (a power of two); 0 = not implemented.
+    std::array<uint32_t, 6> barSizes{};
+};
+
+struct CardConfig {
+    PciAddress address;
+    ChipModel chip = ChipModel::Bt848;
+    // Raw value of base address register 0: the register block's physical address
+    // (4 KiB aligned; 0 = unassigned) with the memory type and prefetch bits.
+    uint32_t bar0 = 0;
+
+    uint32_t BaseAddress() const { return bar0 & ~0xFu; }
+};
+
+struct FaultConfig {
+    bool portIoRefused = false;    // ring-3 port instructions fault
+    bool allocationFails = false;  // every contiguous page allocation fails
+    bool driverMissing = false;    // the loader finds no driver file
+    bool mappingFails = false;     // every physical-to-linear mapping fails
+};
+
+struct MachineConfig {
+    uint64_t memoryBytes = 64ull << 20;
+    std::vector<PciDeviceConfig> devices;  // everything on the bus except the cards
+    std::vector<CardConfig> cards;
+    FaultConfig faults;
+};
+
+// Host bridge, ISA bridge, USB controller, VGA card and one Bt848 at 00:0a.0 with a
+// prefetchable register block at 0xE3000000, 64 MiB of memory, no faults.
+MachineConfig DefaultMachineConfig();
+
+// The bare machine the file form starts from: memory only, no devices.
+MachineConfig EmptyMachineConfig();
+
+// Parses the INI form. On error returns false and sets `error` to "line N: ..." and
+// leaves `out` unchanged.
+bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error);
+bool LoadMachineConfig(const std::string& path, MachineConfig& out, std::string& error);
+
+// Checks what the file form checks (unique addresses, aligned base addresses, sizes)
+// for a configuration built in code.
+bool ValidateMachineConfig(const MachineConfig& config, std::string& error);
+
+}  // namespace machine

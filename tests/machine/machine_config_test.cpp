@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "machine/machine_config.h"
+
+using namespace machine;
+
+namespace {
+
+MachineConfig Parse(const char* text) {
+    MachineConfig config;
+    std::string error;
+    EXPECT_TRUE(ParseMachineConfig(text, config, error)) << error;
+    return config;
+}
+
+}  // namespace
+
+TEST(MachineConfig, DefaultHasOneBt848BehindOtherDevicesWithPrefetchableBar) {
+    MachineConfig config = DefaultMachineConfig();
+    std::string error;
+    ASSERT_TRUE(ValidateMachineConfig(config, error)) << error;
+    ASSERT_EQ(config.cards.size(), 1u);
+    const CardConfig& card = config.cards[0];
+    EXPECT_EQ(card.chip, ChipModel::Bt848);
+    EXPECT_NE(card.address.Index(), 0);
+    EXPECT_EQ(card.bar0 & 0x8u, 0x8u);  // prefetchable
+    EXPECT_NE(card.BaseAddress(), 0u);
+    // Host bridge, ISA bridge, USB and VGA are there, and some sit before the card.
+    bool before = false;
+    for (const auto& d : config.devices) before |= d.address.Index() < card.address.Index();
+    EXPECT_TRUE(before);
+    EXPECT_GE(config.devices.size(), 4u);
+    EXPECT_EQ(config.faults.portIoRefused || config.faults.allocationFails || config.faults.driverMissing ||
+                  config.faults.mappingFails,
+              false);
+}
+
+TEST(MachineConfig, FileWithoutDevicesKeepsTheDefaultBus) {
+    MachineConfig config = Parse("[faults]\nport_io_refused = yes\n");
+    EXPECT_TRUE(config.faults.portIoRefused);
+    EXPECT_FALSE(config.faults.driverMissing);
+    EXPECT_EQ(config.cards.size(), 1u);
+    EXPECT_EQ(config.devices.size(), DefaultMachineConfig().devices.size());
+}
+
+TEST(MachineConfig, CardsFaultsAndMemory) {
+    MachineConfig config = Parse(R"(
+; two cards, the first unassigned
+[machine]
+memory = 128M
+
+[card 00:09.0]
+chip = bt878
+base = 0
+
+[card 02:1f.7]     # bus 2, device 31, function 7
+chip = Bt849
+base = 0xE4000000
+prefetchable = no
+
+[card 03:00.0]
+bar0 = 0xE500000C
+
+[faults]
+allocation_fails = true
+driver_missing = on
+mapping_fails = 1
+)");
+    EXPECT_EQ(config.memoryBytes, 128ull << 20);
+    ASSERT_EQ(config.cards.size(), 3u);  // a [card] section replaces the default card
+    EXPECT_EQ(config.cards[0].chip, ChipModel::Bt878);
+    EXPECT_EQ(config.cards[0].bar0, 0x8u);  // unassigned, only the prefetch bit
+    EXPECT_EQ(config.cards[1].address, (PciAddress{2, 31, 7}));
+    EXPECT_EQ(config.cards[1].bar0, 0xE4000000u);
+    EXPECT_EQ(config.cards[2].chip, ChipModel::Bt848);
+    EXPECT_EQ(config.cards[2].BaseAddress(), 0xE5000000u);
+    EXPECT_TRUE(config.faults.allocationFails);
+    EXPECT_TRUE(config.faults.driverMissing);
+    EXPECT_TRUE(config.faults.mappingFails);
+    EXPECT_FALSE(config.faults.portIoRefused);
+    EXPECT_EQ(config.devices.size(), DefaultMachineConfig().devices.size());
+}
+
+TEST(MachineConfig, NoCardAndOwnDevices) {
+    MachineConfig noCard = Parse("[machine]\ndefault_card = no\n");
+    EXPECT_TRUE(noCard.cards.empty());
+    EXPECT_FALSE(noCard.devices.empty());
+
+    MachineConfig own = Parse(R"(
+[device 00:00.0]
+name = bridge
+vendor = 0x1106
+device = 0x0691
+class = 0x060000
+bar0 = 0xE0000008
+bar0_size = 64M
+)");
+    ASSERT_EQ(own.devices.size(), 1u);  // a [device] section replaces the default bus
+    EXPECT_EQ(own.devices[0].vendor, 0x1106);
+    EXPECT_EQ(own.devices[0].barSizes[0], 64u << 20);
+    EXPECT_EQ(own.cards.size(), 1u);
+}
+
+TEST(MachineConfig, ErrorsNameTheLineAndLeaveTheOutputAlone) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"memory = 64M\n", "line 1: key outside a section"},
+        {"[machine]\nmemory = lots\n", "line 2: memory: expected a size"},
+        {"[machine]\nmemory = 3M\n", "memory must be"},
+        {"[station 1]\n", "line 1: unknown section [station]"},
+        {"[card 0:20.0]\nbase = 0xE3000000\n", "line 1: [card bb:dd.f] needs a PCI address"},
+        {"[card 0:1.8]\nbase = 0xE3000000\n", "needs a PCI address"},
+        {"[card 0:c.0]\nbase = 0xE3000800\n", "line 2: base: must be 4 KiB aligned"},
+        {"[card 0:c.0]\nbar0 = 0xE3000801\n", "memory, not I/O space"},
+        {"[card 0:c.0]\nchip = Bt999\n", "line 2: chip: expected"},
+        {"[card 0:c.0]\nchip = Bt848\n", "needs base (0 = unassigned) or bar0"},
+        {"[card 0:c.0]\nbase = 0x100000\n", "inside physical memory"},
+        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:c.0]\nbase = 0xE4000000\n", "used twice"},
+        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:d.0]\nbase = 0xE3000000\n", "two cards at one base"},
+        {"[card 0:c.0]\nbase = 0xE3000000\nbase = 0xE4000000\n", "line 3: base given twice"},
+        {"[faults]\nsmoke = yes\n", "line 2: unknown fault smoke"},
+        {"[faults]\ndriver_missing = maybe\n", "expected yes or no"},
+        {"[device 0:0.0]\nvendor = 0xFFFF\n", "mean \"no device\""},
+        {"[device 0:0.0]\nvendor = 0x8086\nbar0 = 0xE0000000\n", "needs bar0_size"},
+        {"[device 0:0.0]\nvendor = 0x8086\nbar0 = 0xE0000000\nbar0_size = 3000\n", "power of two"},
+        {"[machine]\njunk\n", "line 2: expected key = value"},
+        {"[machine\n", "line 1: section header without ]"},
+    };
+    for (const auto& c : cases) {
+        MachineConfig config = DefaultMachineConfig();
+        config.memoryBytes = 12345;  // marker: must survive a failed parse
+        std::string error;
+        EXPECT_FALSE(ParseMachineConfig(c.text, config, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+        EXPECT_EQ(config.memoryBytes, 12345u);
+    }
+}
+
+TEST(MachineConfig, LoadReportsAnUnreadableFile) {
+    MachineConfig config;
+    std::string error;
+    EXPECT_FALSE(LoadMachineConfig("/nonexistent/machine.ini", config, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
