@@ -6,6 +6,7 @@
 #include "platform/fw/cfile.h"
 #include "platform/fw/cobject.h"
 #include "platform/fw/collections.h"
+#include "platform/fw/csync.h"
 #include "platform/fw/cstring.h"
 #include "platform/fw/ctime.h"
 #include "platform/fw/textconv.h"

@@ -30,6 +30,11 @@ class CNotSupportedException : public CException {
     DECLARE_DYNAMIC(CNotSupportedException)
 };
 
+// A kernel object (mutex, event, thread) could not be created.
+class CResourceException : public CException {
+    DECLARE_DYNAMIC(CResourceException)
+};
+
 class CFileException : public CException {
     DECLARE_DYNAMIC(CFileException)
 public:
@@ -94,5 +99,6 @@ public:
 
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
+[[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, LPCTSTR fileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCTSTR archiveName = nullptr);
