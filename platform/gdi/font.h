@@ -1,0 +1,70 @@
+// Fonts: faces found by name through fontconfig and rendered with FreeType, plus the
+// built-in symbol face. One FontInstance per (face, size, style); glyphs are rendered
+// once and kept, so drawing the same text every frame renders nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel/wintypes.h"
+
+struct LOGFONTA;
+
+namespace pelmo::gdi {
+
+struct Glyph {
+    int width = 0, height = 0;  // of the coverage image
+    int left = 0;               // from the pen position to the image's left edge
+    int top = 0;                // from the baseline up to the image's top row
+    int advance = 0;
+    std::vector<uint8_t> coverage;  // width*height, 0..255
+};
+
+struct FontMetrics {
+    int height = 0;  // ascent + descent: the cell
+    int ascent = 0;
+    int descent = 0;
+    int internalLeading = 0;
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+    int weight = 400;
+    bool fixedPitch = false;
+    bool outline = true;
+    int underlinePos = 1;  // rows below the baseline
+    int underlineThickness = 1;
+};
+
+class FontInstance {
+public:
+    virtual ~FontInstance() = default;
+    const FontMetrics& metrics() const { return metrics_; }
+    const std::string& faceName() const { return faceName_; }
+    // Symbol faces take the bytes as they are; others decode UTF-8 / Windows-1252.
+    bool symbol() const { return symbol_; }
+    bool underline() const { return underline_; }
+    bool strikeOut() const { return strikeOut_; }
+    // The glyph of a code point; never null (missing glyphs give the face's default).
+    // Thread-safe; the returned glyph lives as long as the instance.
+    virtual const Glyph* GetGlyph(uint32_t codepoint) = 0;
+
+protected:
+    FontMetrics metrics_;
+    std::string faceName_;
+    bool symbol_ = false;
+    bool underline_ = false;
+    bool strikeOut_ = false;
+};
+
+// The instance for a logical font (cached: equal requests share one instance).
+std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& logFont);
+
+// Bytes to code points: UTF-8 where the bytes form valid UTF-8, each other byte as
+// Windows-1252.
+void DecodeText(std::string_view bytes, std::vector<uint32_t>& out);
+uint32_t Cp1252ToUnicode(uint8_t byte);
+
+}  // namespace pelmo::gdi

@@ -1,0 +1,151 @@
+// The objects behind the graphics handles, shared by the implementation files.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
+#include "platform/gdi/surface.h"
+
+namespace pelmo::gdi {
+
+enum class Kind { Pen, Brush, Font, Region, Bitmap };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+    bool stock = false;
+};
+
+struct PenObject : Object {
+    PenObject() : Object(Kind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+    bool dcColour = false;  // DC_PEN: the DC's pen colour
+};
+
+struct BrushObject : Object {
+    BrushObject() : Object(Kind::Brush) {}
+    int style = BS_SOLID;
+    COLORREF colour = 0;
+    int sysColour = -1;     // >= 0: always the current system colour of that index
+    bool dcColour = false;  // DC_BRUSH: the DC's brush colour
+};
+
+struct FontObject : Object {
+    FontObject() : Object(Kind::Font) {}
+    LOGFONTA logFont{};
+    std::shared_ptr<FontInstance> instance;  // resolved at creation
+};
+
+struct RegionObject : Object {
+    RegionObject() : Object(Kind::Region) {}
+    mutable std::mutex mutex;  // regions may be handed between threads
+    Region region;
+};
+
+struct BitmapObject : Object {
+    BitmapObject() : Object(Kind::Bitmap) {}
+    std::shared_ptr<Surface> surface;
+    HDC selectedIn = nullptr;  // guarded by the handle registry's mutex
+};
+
+// Registry of live handles: a handle is the object's address, valid while registered.
+HGDIOBJ Register(std::shared_ptr<Object> object);
+std::shared_ptr<Object> Lookup(HGDIOBJ handle);
+template <class T>
+std::shared_ptr<T> LookupAs(HGDIOBJ handle, Kind kind) {
+    auto o = Lookup(handle);
+    if (!o || o->kind != kind) return nullptr;
+    return std::static_pointer_cast<T>(o);
+}
+std::mutex& RegistryMutex();
+
+struct DCState {
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    std::shared_ptr<FontObject> font;
+    std::shared_ptr<BitmapObject> bitmap;  // memory DCs
+    COLORREF textColour = 0;
+    COLORREF bkColour = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    POINT pos{0, 0};
+    POINT viewportOrg{0, 0};
+    POINT windowOrg{0, 0};
+    bool hasClip = false;
+    Region clip;  // application clip, device coordinates
+    COLORREF dcBrushColour = RGB(255, 255, 255);
+    COLORREF dcPenColour = 0;
+};
+
+}  // namespace pelmo::gdi
+
+// The device context itself. Used by one thread at a time.
+struct HDC__ {
+    bool memory = false;
+    bool printing = false;
+    std::shared_ptr<pelmo::gdi::Surface> surface;
+    POINT origin{0, 0};
+    bool hasVisible = false;
+    pelmo::gdi::Region visible;  // device coordinates; window DCs only
+    pelmo::gdi::DCState state;
+    std::shared_ptr<pelmo::gdi::BitmapObject> defaultBitmap;  // memory DCs
+    std::vector<pelmo::gdi::DCState> saved;
+
+    // The clip in surface coordinates, recomputed when anything it depends on changes.
+    bool clipValid = false;
+    pelmo::gdi::Region effectiveClip;
+};
+
+namespace pelmo::gdi {
+
+HDC__* LookupDC(HDC hdc);
+const Region& EffectiveClip(HDC__* dc);
+void InvalidateClip(HDC__* dc);
+
+// Logical -> surface offset of a DC.
+inline POINT SurfaceOffset(const HDC__* dc) {
+    return POINT{dc->state.viewportOrg.x - dc->state.windowOrg.x + dc->origin.x,
+                 dc->state.viewportOrg.y - dc->state.windowOrg.y + dc->origin.y};
+}
+
+COLORREF PenColour(const HDC__* dc);
+// Colour of a brush, FALSE for a null brush. Brush handles 1..31 are system colours.
+bool BrushColour(const HDC__* dc, HBRUSH brush, COLORREF* out);
+bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
+
+// Holds a surface's mutex for one primitive and records what the primitive touched.
+class Paint {
+public:
+    explicit Paint(HDC__* dc) : dc_(dc), s_(*dc->surface), clip_(EffectiveClip(dc)), lock_(s_.mutex()) {}
+    ~Paint();
+    Paint(const Paint&) = delete;
+    Paint& operator=(const Paint&) = delete;
+
+    Surface& surface() { return s_; }
+    const Region& clip() const { return clip_; }
+    // Fills [x0, x1) of row y (surface coordinates), clipped.
+    void Span(LONG y, LONG x0, LONG x1, uint32_t pixel);
+    // Fills a rectangle (surface coordinates), clipped.
+    void Fill(const RECT& r, uint32_t pixel);
+    void Pixel(LONG x, LONG y, uint32_t pixel);
+    // Blends a coverage row: cov[i] for pixel x0 + i.
+    void BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel);
+    void Touch(const RECT& r);
+
+private:
+    HDC__* dc_;
+    Surface& s_;
+    const Region& clip_;
+    std::unique_lock<std::mutex> lock_;
+    RECT touched_{0, 0, 0, 0};
+};
+
+}  // namespace pelmo::gdi

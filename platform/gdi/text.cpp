@@ -1,0 +1,359 @@
+// Text output, layout and measurement.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/surface_dc.h"
+
+using namespace pelmo::gdi;
+
+namespace {
+
+enum { COLOR_3DHILIGHT_ = 20, COLOR_3DSHADOW_ = 16 };
+
+FontInstance& FontOf(const HDC__* dc) { return *dc->state.font->instance; }
+
+void Decode(const FontInstance& f, std::string_view bytes, std::vector<uint32_t>& out) {
+    if (f.symbol()) {
+        out.assign(bytes.begin(), bytes.end());
+        for (uint32_t& c : out) c &= 0xFF;
+    } else {
+        DecodeText(bytes, out);
+    }
+}
+
+struct Run {
+    std::vector<uint32_t> text;
+    int underlined = -1;  // index of the prefixed character
+};
+
+int Width(FontInstance& f, const std::vector<uint32_t>& text, size_t from, size_t to) {
+    int w = 0;
+    for (size_t i = from; i < to; ++i) w += f.GetGlyph(text[i])->advance;
+    return w;
+}
+
+// Draws a run with its top-left cell corner at (x, y) in surface coordinates.
+void DrawRun(Paint& p, FontInstance& f, const std::vector<uint32_t>& text, LONG x, LONG y,
+             uint32_t pixel, int underlined) {
+    const FontMetrics& m = f.metrics();
+    LONG baseline = y + m.ascent;
+    LONG pen = x;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = f.GetGlyph(text[i]);
+        LONG gx = pen + g->left, gy = baseline - g->top;
+        for (int row = 0; row < g->height; ++row)
+            p.BlendRow(gy + row, gx, g->coverage.data() + static_cast<size_t>(row) * g->width, g->width, pixel);
+        if (static_cast<int>(i) == underlined || f.underline()) {
+            LONG uy = baseline + std::min(m.underlinePos, std::max(1, m.descent - 1));
+            for (int t = 0; t < m.underlineThickness; ++t) p.Span(uy + t, pen, pen + g->advance, pixel);
+        }
+        if (f.strikeOut()) p.Span(baseline - std::max(1, m.ascent / 3), pen, pen + g->advance, pixel);
+        pen += g->advance;
+    }
+}
+
+// Removes '&' prefixes: "&&" is one '&', "&x" marks x; returns the marked index.
+int StripPrefix(std::vector<uint32_t>& t) {
+    std::vector<uint32_t> out;
+    out.reserve(t.size());
+    int mark = -1;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '&') {
+            if (i + 1 < t.size() && t[i + 1] == '&') {
+                out.push_back('&');
+                ++i;
+            } else if (i + 1 < t.size()) {
+                mark = static_cast<int>(out.size());
+            }
+            continue;
+        }
+        out.push_back(t[i]);
+    }
+    t.swap(out);
+    return mark;
+}
+
+void ExpandTabs(FontInstance& f, std::vector<uint32_t>& t, bool expand) {
+    if (std::find(t.begin(), t.end(), uint32_t('\t')) == t.end()) return;
+    std::vector<uint32_t> out;
+    int spaceW = std::max(1, f.GetGlyph(' ')->advance);
+    int stop = std::max(1, f.metrics().aveCharWidth) * 8;
+    int x = 0;
+    for (uint32_t c : t) {
+        if (c == '\t') {
+            if (!expand) {
+                out.push_back(' ');
+                x += spaceW;
+                continue;
+            }
+            int next = (x / stop + 1) * stop;
+            // Spaces up to the stop; the last one may overshoot by less than a space.
+            do {
+                out.push_back(' ');
+                x += spaceW;
+            } while (x + spaceW <= next);
+            x = next;
+            continue;
+        }
+        out.push_back(c);
+        x += f.GetGlyph(c)->advance;
+    }
+    t.swap(out);
+}
+
+}  // namespace
+
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !tm) return FALSE;
+    const FontInstance& f = FontOf(dc);
+    const FontMetrics& m = f.metrics();
+    const LOGFONTA& lf = dc->state.font->logFont;
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = m.height;
+    tm->tmAscent = m.ascent;
+    tm->tmDescent = m.descent;
+    tm->tmInternalLeading = m.internalLeading;
+    tm->tmExternalLeading = m.externalLeading;
+    tm->tmAveCharWidth = m.aveCharWidth;
+    tm->tmMaxCharWidth = m.maxCharWidth;
+    tm->tmWeight = m.weight;
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFF;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = lf.lfItalic ? 1 : 0;
+    tm->tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    tm->tmPitchAndFamily = static_cast<BYTE>((m.fixedPitch ? 0 : TMPF_FIXED_PITCH) | (m.outline ? TMPF_VECTOR | TMPF_TRUETYPE : 0) |
+                                             (lf.lfPitchAndFamily & 0xF0));
+    tm->tmCharSet = f.symbol() ? SYMBOL_CHARSET : lf.lfCharSet;
+    return TRUE;
+}
+
+int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc) return 0;
+    const char* face = dc->state.font->logFont.lfFaceName;
+    int len = static_cast<int>(std::strlen(face));
+    if (!name) return len + 1;
+    if (size <= 0) return 0;
+    int n = std::min(len, size - 1);
+    std::memcpy(name, face, n);
+    name[n] = '\0';
+    return n + 1;
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
+    FontInstance& f = FontOf(dc);
+    std::vector<uint32_t> cps;
+    Decode(f, std::string_view(text ? text : "", length), cps);
+    size->cx = Width(f, cps, 0, cps.size());
+    size->cy = f.metrics().height;
+    return TRUE;
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || length < 0 || (!text && length > 0)) return FALSE;
+    FontInstance& f = FontOf(dc);
+    std::vector<uint32_t> cps;
+    Decode(f, std::string_view(text ? text : "", length), cps);
+    const FontMetrics& m = f.metrics();
+    int w = Width(f, cps, 0, cps.size());
+    UINT align = dc->state.textAlign;
+    bool update = align & TA_UPDATECP;
+    if (update) {
+        x = dc->state.pos.x;
+        y = dc->state.pos.y;
+    }
+    LONG left = x;
+    if ((align & TA_CENTER) == TA_CENTER) left = x - w / 2;
+    else if (align & TA_RIGHT) left = x - w;
+    LONG top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) top = y - m.ascent;
+    else if (align & TA_BOTTOM) top = y - m.height;
+    if (update) dc->state.pos.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? x - w : x + w;
+    POINT off = SurfaceOffset(dc);
+    Paint p(dc);
+    if (dc->state.bkMode == OPAQUE)
+        p.Fill(RECT{left + off.x, top + off.y, left + off.x + w, top + off.y + m.height}, ToPixel(dc->state.bkColour));
+    DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1);
+    return TRUE;
+}
+
+namespace {
+
+// Lays out and, unless measuring, draws text as DrawText does; returns the text's height.
+int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour, bool opaque,
+           LONG shift) {
+    FontInstance& f = FontOf(dc);
+    const FontMetrics& m = f.metrics();
+    std::vector<uint32_t> all;
+    Decode(f, bytes, all);
+    const bool single = format & DT_SINGLELINE;
+    const LONG lineH = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
+    const LONG boxW = rect->right - rect->left;
+
+    // Lines: broken at the text's own line ends, then (with DT_WORDBREAK) at spaces.
+    std::vector<Run> lines;
+    {
+        std::vector<std::vector<uint32_t>> raw(1);
+        for (size_t i = 0; i < all.size(); ++i) {
+            uint32_t c = all[i];
+            if (c == '\r' || c == '\n') {
+                if (single) continue;
+                if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+                raw.emplace_back();
+                continue;
+            }
+            raw.back().push_back(c);
+        }
+        for (auto& t : raw) {
+            Run run;
+            run.text = std::move(t);
+            if (!(format & DT_NOPREFIX)) {
+                run.underlined = StripPrefix(run.text);
+                if (format & DT_HIDEPREFIX) run.underlined = -1;
+            }
+            ExpandTabs(f, run.text, format & DT_EXPANDTABS);
+            if (!(format & DT_WORDBREAK) || single) {
+                lines.push_back(std::move(run));
+                continue;
+            }
+            // Greedy wrap at spaces; a word wider than the box stays whole on its line.
+            size_t start = 0;
+            const auto& tx = run.text;
+            while (true) {
+                size_t lastBreak = std::string::npos;
+                int w = 0;
+                size_t i = start;
+                for (; i < tx.size(); ++i) {
+                    int a = f.GetGlyph(tx[i])->advance;
+                    if (tx[i] == ' ') lastBreak = i;
+                    if (w + a > boxW && i > start && tx[i] != ' ' && lastBreak != std::string::npos) break;
+                    w += a;
+                }
+                size_t end = i < tx.size() ? lastBreak : tx.size();
+                Run part;
+                part.text.assign(tx.begin() + start, tx.begin() + end);
+                while (!part.text.empty() && part.text.back() == ' ' && end != tx.size()) part.text.pop_back();
+                if (run.underlined >= static_cast<int>(start) && run.underlined < static_cast<int>(end))
+                    part.underlined = run.underlined - static_cast<int>(start);
+                lines.push_back(std::move(part));
+                if (end >= tx.size()) break;
+                start = end;
+                while (start < tx.size() && tx[start] == ' ') ++start;
+                if (start >= tx.size()) break;
+            }
+        }
+    }
+
+    int maxW = 0;
+    std::vector<int> widths;
+    widths.reserve(lines.size());
+    for (const Run& r : lines) {
+        widths.push_back(Width(f, r.text, 0, r.text.size()));
+        maxW = std::max(maxW, widths.back());
+    }
+    const LONG textH = static_cast<LONG>(lines.size()) * lineH;
+
+    LONG y = rect->top;
+    if (single && (format & DT_VCENTER)) y = rect->top + (rect->bottom - rect->top - lineH) / 2;
+    else if (single && (format & DT_BOTTOM)) y = rect->bottom - lineH;
+
+    if (format & DT_CALCRECT) {
+        if (format & DT_CENTER) {
+            LONG mid = rect->left + boxW / 2;
+            rect->left = mid - maxW / 2;
+            rect->right = rect->left + maxW;
+        } else if (format & DT_RIGHT) {
+            rect->left = rect->right - maxW;
+        } else {
+            rect->right = rect->left + maxW;
+        }
+        rect->bottom = rect->top + textH;
+        return static_cast<int>(textH);
+    }
+
+    POINT off = SurfaceOffset(dc);
+    off.x += shift;
+    off.y += shift;
+    // Clip to the rectangle unless told not to, on top of the DC's own clip.
+    Region saved;
+    bool clipToRect = !(format & DT_NOCLIP);
+    if (clipToRect) {
+        RECT box{rect->left + off.x, rect->top + off.y, rect->right + off.x, rect->bottom + off.y};
+        saved = EffectiveClip(dc);
+        dc->effectiveClip.IntersectWith(box);
+    }
+    {
+        Paint p(dc);
+        uint32_t pixel = ToPixel(colour);
+        LONG ly = y;
+        for (size_t i = 0; i < lines.size(); ++i, ly += lineH) {
+            LONG x = rect->left;
+            if (format & DT_CENTER) x = rect->left + (boxW - widths[i]) / 2;
+            else if (format & DT_RIGHT) x = rect->right - widths[i];
+            if (opaque)
+                p.Fill(RECT{x + off.x, ly + off.y, x + off.x + widths[i], ly + off.y + lineH}, ToPixel(dc->state.bkColour));
+            DrawRun(p, f, lines[i].text, x + off.x, ly + off.y, pixel, lines[i].underlined);
+        }
+    }
+    if (clipToRect) dc->effectiveClip = std::move(saved);
+    return static_cast<int>((y - rect->top) + textH);
+}
+
+}  // namespace
+
+int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !rect || (!text && length != 0)) return 0;
+    std::string_view bytes = text ? (length < 0 ? std::string_view(text) : std::string_view(text, length)) : "";
+    return LayOut(dc, bytes, rect, format, dc->state.textColour, dc->state.bkMode == OPAQUE, 0);
+}
+
+BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y,
+                       int cx, int cy, UINT flags) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc) return FALSE;
+    UINT type = flags & 0xF;
+    if (type == DST_COMPLEX) {
+        if (!proc) return FALSE;
+        return proc(hdc, data, wdata, cx, cy);
+    }
+    if (type == DST_ICON) {
+        if (flags & DSS_DISABLED) return FALSE;  // no embossed icons here
+        return DrawIconEx(hdc, x, y, reinterpret_cast<HICON>(data), cx, cy, 0, nullptr, DI_NORMAL);
+    }
+    if (type != DST_TEXT && type != DST_PREFIXTEXT) return FALSE;
+    const char* text = reinterpret_cast<const char*>(data);
+    if (!text) return FALSE;
+    int len = wdata ? static_cast<int>(wdata) : static_cast<int>(std::strlen(text));
+    UINT fmt = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP;
+    if (type == DST_TEXT) fmt |= DT_NOPREFIX;
+    if (flags & DSS_HIDEPREFIX) fmt |= DT_HIDEPREFIX;
+    if (cx == 0 || cy == 0) {
+        RECT m{0, 0, 0, 0};
+        LayOut(dc, std::string_view(text, len), &m, fmt | DT_CALCRECT, 0, false, 0);
+        if (cx == 0) cx = m.right;
+        if (cy == 0) cy = m.bottom;
+    }
+    RECT r{x, y, x + cx, y + cy};
+    (void)brush;
+    std::string_view bytes(text, len);
+    if (flags & DSS_DISABLED) {
+        // Embossed: a highlight one pixel down and right, the shadow on top.
+        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DHILIGHT_), false, 1);
+        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DSHADOW_), false, 0);
+    } else {
+        LayOut(dc, bytes, &r, fmt, dc->state.textColour, false, 0);
+    }
+    return TRUE;
+}
