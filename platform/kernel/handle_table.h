@@ -18,7 +18,9 @@ namespace pelmo::kernel {
 
 // Anything a HANDLE can name. The table holds one reference per handle; a waiting
 // thread or a running thread may hold more, so an object can outlive its handle.
-class KernelObject {
+class WaitableObject;
+
+class KernelObject : public std::enable_shared_from_this<KernelObject> {
 public:
     KernelObject() = default;
     KernelObject(const KernelObject&) = delete;
@@ -29,14 +31,15 @@ public:
     // with no platform lock held (a device's close reaches driver code). Its result is
     // CloseHandle's; on FALSE it should have set the last error.
     virtual BOOL OnClose() { return TRUE; }
+
+    virtual WaitableObject* AsWaitable() { return nullptr; }
 };
 
-// The one lock behind every waitable object's state. A single lock keeps
-// WaitForMultipleObjects (wait-all included) simple and free of lock-order problems;
-// the program has a handful of threads, so contention is no issue.
+// The one lock behind the handle table and every waitable object's state. A single
+// lock keeps WaitForMultipleObjects (wait-all included) simple and free of lock-order
+// problems, and lets an uncontended wait take one lock only; the program has a handful
+// of threads, so contention is no issue. Never destroy a kernel object while holding it.
 std::mutex& SyncMutex();
-
-class WaitableObject;
 
 // One waiting thread; objects notify it when their state changes.
 struct Waiter {
@@ -47,6 +50,8 @@ struct Waiter {
 // held; a derived class changes its state under that lock and then calls Notify().
 class WaitableObject : public KernelObject {
 public:
+    WaitableObject* AsWaitable() override { return this; }
+
     // Whether a wait by thread `tid` would be satisfied now.
     virtual bool IsSignaled(DWORD tid) const = 0;
     // The wait by `tid` was satisfied: take what the wait takes (auto-reset, ownership).
@@ -66,6 +71,9 @@ private:
 // forever. The objects must stay alive for the call (hold a shared_ptr).
 DWORD WaitOn(std::span<WaitableObject* const> objects, bool wait_all,
              std::optional<std::chrono::steady_clock::time_point> deadline);
+// The same with SyncMutex() already held by `lock`.
+DWORD WaitOnLocked(std::unique_lock<std::mutex>& lock, std::span<WaitableObject* const> objects,
+                   bool wait_all, std::optional<std::chrono::steady_clock::time_point> deadline);
 
 // Deadline for a time-out in milliseconds; INFINITE gives none.
 std::optional<std::chrono::steady_clock::time_point> DeadlineAfter(DWORD milliseconds);
@@ -76,6 +84,9 @@ std::shared_ptr<KernelObject> LookupObject(HANDLE handle);
 // Takes the object out of the table without calling OnClose (CloseHandle does that).
 std::shared_ptr<KernelObject> RemoveObject(HANDLE handle);
 
+// With SyncMutex() held; the pointer is good while the lock is.
+KernelObject* LookupObjectLocked(HANDLE handle);
+
 template <class T>
 std::shared_ptr<T> LookupAs(HANDLE handle) {
     return std::dynamic_pointer_cast<T>(LookupObject(handle));
@@ -83,6 +94,8 @@ std::shared_ptr<T> LookupAs(HANDLE handle) {
 
 // Looks a waitable object up, GetCurrentThread()'s pseudo-handle included.
 std::shared_ptr<WaitableObject> LookupWaitable(HANDLE handle);
+// The same with SyncMutex() held.
+WaitableObject* LookupWaitableLocked(HANDLE handle);
 
 // Threads. Every thread that touches the platform gets a thread id of its own
 // (never reused); ids of threads made by CreateThread are known before they start.

@@ -8,8 +8,8 @@
 namespace pelmo::kernel {
 namespace {
 
+// Guarded by SyncMutex().
 struct HandleTable {
-    std::mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
     // Handle values step by 4 like the platform's and are never handed out twice.
     uintptr_t next = 0x1000;
@@ -28,23 +28,29 @@ thread_local DWORD t_last_error = ERROR_SUCCESS;
 HANDLE InsertObject(std::shared_ptr<KernelObject> object) {
     if (!object) return nullptr;
     HandleTable& table = Table();
-    std::lock_guard guard(table.lock);
+    std::lock_guard guard(SyncMutex());
     uintptr_t value = table.next;
     table.next += 4;
     table.objects.emplace(value, std::move(object));
     return reinterpret_cast<HANDLE>(value);
 }
 
+KernelObject* LookupObjectLocked(HANDLE handle) {
+    HandleTable& table = Table();
+    auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+    return it == table.objects.end() ? nullptr : it->second.get();
+}
+
 std::shared_ptr<KernelObject> LookupObject(HANDLE handle) {
     HandleTable& table = Table();
-    std::lock_guard guard(table.lock);
+    std::lock_guard guard(SyncMutex());
     auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
     return it == table.objects.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<KernelObject> RemoveObject(HANDLE handle) {
     HandleTable& table = Table();
-    std::lock_guard guard(table.lock);
+    std::lock_guard guard(SyncMutex());
     auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
     if (it == table.objects.end()) return nullptr;
     std::shared_ptr<KernelObject> object = std::move(it->second);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/kernel.h"
@@ -51,8 +52,13 @@ std::optional<DWORD> TrySatisfy(std::span<WaitableObject* const> objects, bool w
 
 DWORD WaitOn(std::span<WaitableObject* const> objects, bool wait_all,
              std::optional<std::chrono::steady_clock::time_point> deadline) {
-    const DWORD tid = GetCurrentThreadId();
     std::unique_lock lock(SyncMutex());
+    return WaitOnLocked(lock, objects, wait_all, deadline);
+}
+
+DWORD WaitOnLocked(std::unique_lock<std::mutex>& lock, std::span<WaitableObject* const> objects,
+                   bool wait_all, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const DWORD tid = GetCurrentThreadId();
     if (auto r = TrySatisfy(objects, wait_all, tid)) return *r;
     if (deadline && std::chrono::steady_clock::now() >= *deadline) return WAIT_TIMEOUT;
 
@@ -96,8 +102,29 @@ private:
     bool signaled_;
 };
 
-class MutexObject final : public WaitableObject, public std::enable_shared_from_this<MutexObject> {
+class MutexObject;
+
+// Every mutex, so that those a thread still owns when it ends can be abandoned. Its own
+// lock (taken inside SyncMutex(), never around it) lets a mutex be destroyed anywhere.
+struct MutexList {
+    std::mutex lock;
+    std::unordered_set<MutexObject*> all;
+};
+MutexList& Mutexes() {
+    static MutexList* list = new MutexList;
+    return *list;
+}
+
+class MutexObject final : public WaitableObject {
 public:
+    MutexObject() {
+        std::lock_guard guard(Mutexes().lock);
+        Mutexes().all.insert(this);
+    }
+    ~MutexObject() override {
+        std::lock_guard guard(Mutexes().lock);
+        Mutexes().all.erase(this);
+    }
     bool IsSignaled(DWORD tid) const override { return owner_ == 0 || owner_ == tid; }
     bool Acquire(DWORD tid) override;
     // Returns false when `tid` does not own the mutex.
@@ -117,11 +144,6 @@ private:
     bool abandoned_ = false;
 };
 
-// Mutexes the calling thread owns, so that they can be abandoned when it ends. A plain
-// pointer, because the list is still needed while other thread-locals are destroyed.
-using OwnedList = std::vector<std::pair<MutexObject*, std::weak_ptr<MutexObject>>>;
-thread_local OwnedList* t_owned_mutexes = nullptr;
-
 bool MutexObject::Acquire(DWORD tid) {
     if (owner_ == tid) {
         ++count_;
@@ -129,8 +151,6 @@ bool MutexObject::Acquire(DWORD tid) {
     }
     owner_ = tid;
     count_ = 1;
-    if (!t_owned_mutexes) t_owned_mutexes = new OwnedList;
-    t_owned_mutexes->emplace_back(this, weak_from_this());
     bool was_abandoned = abandoned_;
     abandoned_ = false;
     return was_abandoned;
@@ -140,11 +160,6 @@ bool MutexObject::Release(DWORD tid) {
     if (owner_ != tid || count_ == 0) return false;
     if (--count_ > 0) return true;
     owner_ = 0;
-    if (t_owned_mutexes) {
-        auto it = std::find_if(t_owned_mutexes->begin(), t_owned_mutexes->end(),
-                               [this](const auto& entry) { return entry.first == this; });
-        if (it != t_owned_mutexes->end()) t_owned_mutexes->erase(it);
-    }
     Notify();
     return true;
 }
@@ -188,11 +203,8 @@ HANDLE CreateNamed(LPCSTR name, Make make) {
 void AbandonOwnedMutexes() {
     const DWORD tid = GetCurrentThreadId();
     std::lock_guard lock(SyncMutex());
-    std::unique_ptr<OwnedList> owned(t_owned_mutexes);
-    t_owned_mutexes = nullptr;
-    if (!owned) return;
-    for (auto& entry : *owned)
-        if (auto m = entry.second.lock()) m->Abandon(tid);
+    std::lock_guard guard(Mutexes().lock);
+    for (MutexObject* m : Mutexes().all) m->Abandon(tid);
 }
 
 }  // namespace pelmo::kernel
@@ -205,24 +217,36 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initia
     });
 }
 
+namespace {
+
+// With SyncMutex() held.
+template <class T>
+T* LookupLocked(HANDLE handle) {
+    return dynamic_cast<T*>(LookupObjectLocked(handle));
+}
+
+}  // namespace
+
 BOOL WINAPI SetEvent(HANDLE event) {
-    auto e = LookupAs<EventObject>(event);
+    std::unique_lock lock(SyncMutex());
+    EventObject* e = LookupLocked<EventObject>(event);
     if (!e) {
+        lock.unlock();
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard lock(SyncMutex());
     e->Set();
     return TRUE;
 }
 
 BOOL WINAPI ResetEvent(HANDLE event) {
-    auto e = LookupAs<EventObject>(event);
+    std::unique_lock lock(SyncMutex());
+    EventObject* e = LookupLocked<EventObject>(event);
     if (!e) {
+        lock.unlock();
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard lock(SyncMutex());
     e->Reset();
     return TRUE;
 }
@@ -239,27 +263,33 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR nam
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE mutex) {
-    auto m = LookupAs<MutexObject>(mutex);
-    if (!m) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard lock(SyncMutex());
-    if (!m->Release(GetCurrentThreadId())) {
-        SetLastError(ERROR_NOT_OWNER);
-        return FALSE;
-    }
-    return TRUE;
+    const DWORD tid = GetCurrentThreadId();
+    std::unique_lock lock(SyncMutex());
+    MutexObject* m = LookupLocked<MutexObject>(mutex);
+    DWORD error = !m ? ERROR_INVALID_HANDLE : m->Release(tid) ? ERROR_SUCCESS : ERROR_NOT_OWNER;
+    lock.unlock();
+    if (error == ERROR_SUCCESS) return TRUE;
+    SetLastError(error);
+    return FALSE;
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    std::shared_ptr<WaitableObject> object = LookupWaitable(handle);
+    const DWORD tid = GetCurrentThreadId();
+    // Holds the object for a wait that blocks; declared first so that it is released
+    // after the lock (no kernel object is destroyed under the lock).
+    std::shared_ptr<KernelObject> keep;
+    std::unique_lock lock(SyncMutex());
+    WaitableObject* object = LookupWaitableLocked(handle);
     if (!object) {
+        lock.unlock();
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    WaitableObject* raw = object.get();
-    return WaitOn(std::span<WaitableObject* const>(&raw, 1), false, DeadlineAfter(milliseconds));
+    // The common case, an uncontended mutex or a set event, takes nothing more.
+    if (object->IsSignaled(tid)) return object->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    keep = object->shared_from_this();
+    return WaitOnLocked(lock, std::span<WaitableObject* const>(&object, 1), false, DeadlineAfter(milliseconds));
 }
 
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds) {

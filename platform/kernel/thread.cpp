@@ -186,6 +186,12 @@ void* ThreadMain(void* arg) {
 
 }  // namespace
 
+WaitableObject* LookupWaitableLocked(HANDLE handle) {
+    if (handle == PELMO_CURRENT_THREAD_PSEUDO_HANDLE) return CurrentObject().get();
+    KernelObject* object = LookupObjectLocked(handle);
+    return object ? object->AsWaitable() : nullptr;
+}
+
 std::shared_ptr<WaitableObject> LookupWaitable(HANDLE handle) {
     if (handle == PELMO_CURRENT_THREAD_PSEUDO_HANDLE) return CurrentObject();
     return LookupAs<WaitableObject>(handle);
