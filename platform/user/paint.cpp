@@ -1,0 +1,410 @@
+// Painting: update regions, WM_PAINT and WM_ERASEBKGND, paint and window device
+// contexts (usable from any thread), RedrawWindow, LockWindowUpdate.
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/gdi/surface_dc.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/wm_internal.h"
+#include "platform/user/wm_surface.h"
+
+namespace pelmo::user {
+
+static RECT ClientBounds(const Window* w) {
+    return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+}
+
+void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool children) {
+    if (!IsVisibleLocked(w)) return;
+    Area a = client_area.Intersected(ClientBounds(w));
+    if (!a.IsEmpty()) {
+        AreaAdd(w->update, a);
+        if (erase) w->erasePending = true;
+        WakeThread(w->thread);
+    }
+    if (!children && (w->style & WS_CLIPCHILDREN)) return;
+    for (Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        // The area in the child's window coordinates, then in its client coordinates.
+        Area sub = client_area.Intersected(c->rect);
+        if (sub.IsEmpty()) continue;
+        sub.Offset(-c->rect.left, -c->rect.top);
+        if (sub.Bounds().left < c->client.left || sub.Bounds().top < c->client.top ||
+            sub.Bounds().right > c->client.right || sub.Bounds().bottom > c->client.bottom) {
+            c->ncPaintPending = true;
+            WakeThread(c->thread);
+        }
+        sub.Offset(-c->client.left, -c->client.top);
+        InvalidateLocked(c, sub, erase, children);
+    }
+}
+
+void InvalidateWholeTree(Window* w) {
+    if (!IsVisibleLocked(w)) return;
+    w->ncPaintPending = true;
+    WakeThread(w->thread);
+    InvalidateLocked(w, Area(ClientBounds(w)), true, false);
+    for (Window* c : w->children) InvalidateWholeTree(c);
+}
+
+namespace {
+
+// DCs handed out by GetDC/BeginPaint, so that ReleaseDC and WindowFromDC know them.
+std::mutex g_dcMutex;
+std::unordered_map<HDC, HWND>& DcOwners() {
+    static auto* m = new std::unordered_map<HDC, HWND>;
+    return *m;
+}
+
+void RememberDC(HDC hdc, HWND hwnd) {
+    std::lock_guard lock(g_dcMutex);
+    DcOwners()[hdc] = hwnd;
+}
+
+bool ForgetDC(HDC hdc) {
+    std::lock_guard lock(g_dcMutex);
+    return DcOwners().erase(hdc) != 0;
+}
+
+// A DC over the window's root surface; `clip` in surface coordinates.
+HDC MakeDC(Window* w, bool whole, const Area& clip) {
+    Window* root = RootOf(w);
+    POINT o = SurfaceOrigin(w);
+    if (!whole) {
+        o.x += w->client.left;
+        o.y += w->client.top;
+    }
+    Area device = clip;
+    device.Offset(-o.x, -o.y);
+    HDC hdc = PelmoCreateSurfaceDC(root->surface, o, device);
+    if (hdc) RememberDC(hdc, w->hwnd);
+    return hdc;
+}
+
+std::shared_ptr<gdi::Surface> ScratchSurface() {
+    static auto s = std::make_shared<gdi::Surface>(1, 1);
+    return s;
+}
+
+}  // namespace
+
+// A window that needs WM_PAINT among `w` and its children: the window before its
+// children, transparent children after the others.
+static Window* FindPaintTarget(Window* w, DWORD tid) {
+    if (!(w->style & WS_VISIBLE)) return nullptr;
+    if (w->thread == tid && !w->redrawOff && (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint))
+        return w;
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+            Window* c = *it;
+            if (((c->exStyle & WS_EX_TRANSPARENT) != 0) != (pass == 1)) continue;
+            if (Window* t = FindPaintTarget(c, tid)) return t;
+        }
+    return nullptr;
+}
+
+HWND PaintTargetLocked(DWORD tid, HWND filter) {
+    auto& d = TheDesktop();
+    if (filter) {
+        Window* w = FindWindowLocked(filter);
+        return w ? (FindPaintTarget(w, tid) ? FindPaintTarget(w, tid)->hwnd : nullptr) : nullptr;
+    }
+    for (Window* t : d.topLevels)
+        if (Window* w = FindPaintTarget(t, tid)) return w->hwnd;
+    return nullptr;
+}
+
+}  // namespace pelmo::user
+
+using namespace pelmo::user;
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    auto& d = TheDesktop();
+    if (!ps) return nullptr;
+    *ps = PAINTSTRUCT{};
+    bool nc = false;
+    {
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        nc = w->ncPaintPending;
+        w->ncPaintPending = false;
+    }
+    if (nc) SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+    HDC hdc;
+    bool erase;
+    {
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return nullptr;
+        Area update = w->update;
+        erase = w->erasePending;
+        w->update = Area();
+        w->erasePending = false;
+        w->internalPaint = false;
+        RECT bounds = update.Bounds();
+        ps->rcPaint = bounds;
+        POINT o = SurfaceOrigin(w);
+        update.Offset(o.x + w->client.left, o.y + w->client.top);
+        Area vis = VisibleArea(w, true, (w->style & WS_CLIPCHILDREN) != 0);
+        AreaAnd(vis, update);
+        hdc = MakeDC(w, false, vis);
+    }
+    ps->hdc = hdc;
+    ps->fErase = TRUE;
+    if (erase && hdc) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    return hdc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (!ps || !ps->hdc) return FALSE;
+    ForgetDC(ps->hdc);
+    DeleteDC(ps->hdc);
+    return TRUE;
+}
+
+HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
+    auto& d = TheDesktop();
+    if (!hwnd) {
+        HDC hdc = PelmoCreateSurfaceDC(ScratchSurface(), POINT{0, 0}, pelmo::gdi::Region());
+        if (hdc) RememberDC(hdc, nullptr);
+        return hdc;
+    }
+    pelmo::gdi::Region extra;
+    bool haveExtra = clip && (flags & (DCX_EXCLUDERGN | DCX_INTERSECTRGN)) && PelmoGetRegion(clip, &extra);
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    bool whole = (flags & DCX_WINDOW) != 0;
+    bool clipChildren = (flags & DCX_CLIPCHILDREN) || (w->style & WS_CLIPCHILDREN);
+    Area vis = VisibleArea(w, !whole, clipChildren);
+    if (haveExtra) {
+        POINT o = SurfaceOrigin(w);
+        if (!whole) {
+            o.x += w->client.left;
+            o.y += w->client.top;
+        }
+        extra.Offset(o.x, o.y);
+        vis = Area::Combine(vis, extra, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
+    }
+    return MakeDC(w, whole, vis);
+}
+
+HDC WINAPI GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+HDC WINAPI GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
+
+int WINAPI ReleaseDC(HWND, HDC hdc) {
+    if (!hdc || !ForgetDC(hdc)) return 0;
+    DeleteDC(hdc);
+    return 1;
+}
+
+HWND WINAPI WindowFromDC(HDC hdc) {
+    std::lock_guard lock(g_dcMutex);
+    auto it = DcOwners().find(hdc);
+    return it == DcOwners().end() ? nullptr : it->second;
+}
+
+static BOOL InvalidateArea(HWND hwnd, const Area* area, BOOL erase, bool children, bool frame) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    if (!hwnd) {
+        for (Window* t : d.topLevels) InvalidateWholeTree(t);
+        return TRUE;
+    }
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (frame && IsVisibleLocked(w)) {
+        w->ncPaintPending = true;
+        WakeThread(w->thread);
+    }
+    InvalidateLocked(w, area ? *area : Area(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}),
+                     erase != FALSE, children);
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (!rect) return InvalidateArea(hwnd, nullptr, erase, false, false);
+    Area a(*rect);
+    return InvalidateArea(hwnd, &a, erase, false, false);
+}
+
+BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    if (!region) return InvalidateArea(hwnd, nullptr, erase, false, false);
+    Area a;
+    if (!PelmoGetRegion(region, &a)) return FALSE;
+    return InvalidateArea(hwnd, &a, erase, false, false);
+}
+
+static BOOL ValidateArea(HWND hwnd, const Area* area) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    if (!area) {
+        w->update = Area();
+        w->erasePending = false;
+        w->internalPaint = false;
+    } else {
+        AreaSub(w->update, *area);
+        if (w->update.IsEmpty()) w->erasePending = false;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
+    if (!rect) return ValidateArea(hwnd, nullptr);
+    Area a(*rect);
+    return ValidateArea(hwnd, &a);
+}
+
+BOOL WINAPI ValidateRgn(HWND hwnd, HRGN region) {
+    if (!region) return ValidateArea(hwnd, nullptr);
+    Area a;
+    if (!PelmoGetRegion(region, &a)) return FALSE;
+    return ValidateArea(hwnd, &a);
+}
+
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+    bool doErase = false;
+    BOOL any;
+    {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FALSE;
+        any = w->update.IsEmpty() ? FALSE : TRUE;
+        if (rect) *rect = w->update.Bounds();
+        doErase = erase && any && w->erasePending;
+    }
+    if (doErase) {
+        // Erasing now, through a DC clipped to the update area.
+        HDC hdc = GetDCEx(hwnd, nullptr, 0);
+        if (hdc) {
+            SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
+            ReleaseDC(hwnd, hdc);
+        }
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        if (Window* w = FindWindowLocked(hwnd)) w->erasePending = false;
+    }
+    return any;
+}
+
+int WINAPI GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !region) return ERROR;
+    PelmoSetRegion(region, w->update);
+    return w->update.Kind();
+}
+
+namespace {
+
+bool NeedsPaint(HWND hwnd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    return w && IsVisibleLocked(w) && !w->redrawOff && (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint);
+}
+
+std::vector<HWND> ChildrenOf(HWND hwnd) {
+    std::vector<HWND> out;
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    if (Window* w = FindWindowLocked(hwnd))
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) out.push_back((*it)->hwnd);
+    return out;
+}
+
+void PaintNow(HWND hwnd, bool children) {
+    if (NeedsPaint(hwnd)) SendMessageA(hwnd, WM_PAINT, 0, 0);
+    if (!children) return;
+    for (HWND c : ChildrenOf(hwnd)) PaintNow(c, true);
+}
+
+}  // namespace
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    PaintNow(hwnd, true);
+    return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+    Area area;
+    bool haveArea = false;
+    if (region) {
+        if (!PelmoGetRegion(region, &area)) return FALSE;
+        haveArea = true;
+    } else if (rect) {
+        area = Area(*rect);
+        haveArea = true;
+    }
+    if (flags & RDW_INVALIDATE)
+        InvalidateArea(hwnd, haveArea ? &area : nullptr, (flags & RDW_ERASE) ? TRUE : FALSE,
+                       (flags & RDW_ALLCHILDREN) != 0, (flags & RDW_FRAME) != 0);
+    if (flags & RDW_INTERNALPAINT) {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        if (Window* w = FindWindowLocked(hwnd)) {
+            w->internalPaint = true;
+            WakeThread(w->thread);
+        }
+    }
+    if (flags & RDW_VALIDATE) {
+        ValidateArea(hwnd, haveArea ? &area : nullptr);
+        if (flags & RDW_NOFRAME) {
+            auto& d = TheDesktop();
+            std::lock_guard lock(d.mu);
+            if (Window* w = FindWindowLocked(hwnd)) w->ncPaintPending = false;
+        }
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        if (!hwnd) {
+            std::vector<HWND> tops;
+            {
+                auto& d = TheDesktop();
+                std::lock_guard lock(d.mu);
+                for (Window* t : d.topLevels)
+                    if (t->thread == GetCurrentThreadId()) tops.push_back(t->hwnd);
+            }
+            for (HWND t : tops) PaintNow(t, true);
+        } else {
+            PaintNow(hwnd, !(flags & RDW_NOCHILDREN));
+        }
+    }
+    return TRUE;
+}
+
+BOOL WINAPI LockWindowUpdate(HWND hwnd) {
+    auto& d = TheDesktop();
+    HWND unlocked = nullptr;
+    {
+        std::lock_guard lock(d.mu);
+        if (hwnd) {
+            if (d.locked && d.locked != hwnd) return FALSE;
+            if (!FindWindowLocked(hwnd)) return FALSE;
+            d.locked = hwnd;
+            return TRUE;
+        }
+        unlocked = d.locked;
+        d.locked = nullptr;
+        // What was drawn meanwhile was thrown away: draw it all again.
+        if (Window* w = FindWindowLocked(unlocked)) InvalidateWholeTree(w);
+    }
+    return TRUE;
+}

@@ -1,0 +1,190 @@
+// Internal state of the window manager: windows, classes, the desktop and its input
+// state. One lock guards it all (the program has a handful of windows); it is never
+// held while a window procedure runs, and the surfaces' own locks are taken inside it.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/region.h"
+#include "platform/user/queue.h"
+#include "platform/user/window_api.h"
+
+namespace pelmo::gdi {
+class Surface;
+}
+
+namespace pelmo::user {
+using Area = pelmo::gdi::Region;
+inline void AreaAdd(Area& a, const RECT& r) { a = Area::Combine(a, Area(r), RGN_OR); }
+inline void AreaAdd(Area& a, const Area& b) { a = Area::Combine(a, b, RGN_OR); }
+inline void AreaSub(Area& a, const RECT& r) { a = Area::Combine(a, Area(r), RGN_DIFF); }
+inline void AreaSub(Area& a, const Area& b) { a = Area::Combine(a, b, RGN_DIFF); }
+inline void AreaAnd(Area& a, const Area& b) { a = Area::Combine(a, b, RGN_AND); }
+inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline RECT RectOffset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+inline bool RectContains(const RECT& r, LONG x, LONG y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+}  // namespace pelmo::user
+
+namespace pelmo::user {
+
+class DisplaySink;
+
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSmall = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menuName;
+    std::vector<BYTE> extra;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    DWORD thread = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window* parent = nullptr;  // the window this child lies in; null for top-levels
+    Window* owner = nullptr;   // top-levels only
+    std::vector<Window*> children;  // front of the z-order first
+    RECT rect{};    // window rectangle in the parent's client coordinates (screen for top-levels)
+    RECT client{};  // client rectangle in window coordinates
+    std::string text;
+    HFONT font = nullptr;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+    UINT_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> props;
+
+    // Painting: the update area is in client coordinates.
+    Area update;
+    bool erasePending = false;
+    bool ncPaintPending = false;
+    bool internalPaint = false;
+    bool redrawOff = false;  // WM_SETREDRAW FALSE
+
+    bool minimized = false;
+    bool maximized = false;
+    RECT normalRect{};  // where a minimised or maximised window goes back to
+    std::optional<Area> shape;  // SetWindowRgn, window coordinates
+
+    std::shared_ptr<gdi::Surface> surface;  // top-levels own the pixels of their whole tree
+    bool created = false;     // WM_CREATE has returned
+    bool destroying = false;  // DestroyWindow has started
+    int inCreate = 0;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    DWORD thread = 0;
+    UINT period = 0;
+    TIMERPROC proc = nullptr;
+    std::chrono::steady_clock::time_point due;
+};
+
+// One raw input event waiting in a thread's input queue.
+struct RawInput {
+    UINT kind = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ... or WM_KEYDOWN, WM_KEYUP, WM_CHAR
+    POINT pt{};     // screen coordinates
+    WPARAM key = 0; // virtual key or character
+    LPARAM keyData = 0;
+    DWORD time = 0;
+};
+
+struct Desktop {
+    std::recursive_mutex mu;
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<Window*> topLevels;  // front first
+    std::map<std::string, std::shared_ptr<WindowClass>> classes;  // lower-case names
+    ATOM nextAtom = 0xC100;
+
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HWND locked = nullptr;  // LockWindowUpdate
+    POINT cursor{0, 0};
+    BYTE keys[256]{};      // bit 7: down, bit 0: toggled
+
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    RECT workArea{0, 0, 1024, 768};
+
+    std::vector<Timer> timers;
+    UINT_PTR nextThreadTimer = 1;
+    std::unordered_map<DWORD, std::vector<RawInput>> input;  // per thread
+
+    DisplaySink* sink = nullptr;
+};
+
+Desktop& TheDesktop();
+// Looks a live window up; the desktop lock must be held.
+Window* FindWindowLocked(HWND hwnd);
+
+// Geometry, all under the desktop lock.
+POINT WindowOrigin(const Window* w);  // screen position of the window rectangle
+POINT ClientOrigin(const Window* w);  // screen position of the client area
+Window* RootOf(Window* w);
+// Position of the window rectangle inside its root's surface.
+POINT SurfaceOrigin(const Window* w);
+bool IsVisibleLocked(const Window* w);  // it and every ancestor have WS_VISIBLE
+// What of the window's client area (or whole window) can be drawn, in surface
+// coordinates of its root.
+Area VisibleArea(const Window* w, bool client, bool clipChildren);
+// Frame sizes from the styles: the client rectangle for a window rectangle.
+RECT ClientRectFor(DWORD style, DWORD ex_style, int width, int height);
+int CaptionHeight(DWORD style, DWORD ex_style);
+bool HasCaption(DWORD style);
+
+// Painting.
+void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool children);
+void InvalidateWholeTree(Window* w);  // frame, client, every child
+void InvalidateParentArea(Window* w, const RECT& rect_in_parent);
+void SurfaceResized(Window* root);
+
+// Installs the window system's hooks into the message queues (once).
+void EnsureHooks();
+// Called by the queues when the thread has no posted message that fits the filter.
+bool NextGeneratedMessage(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove);
+// The time at which the thread's next timer falls due, if any.
+std::optional<std::chrono::steady_clock::time_point> NextTimerDue(DWORD tid);
+// Runs messages other threads sent to this one; true if any ran.
+bool ProcessSentMessages();
+
+// The messages a window sends to itself or others: same thread calls the procedure,
+// other threads go through SendMessage.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+void NotifyDisplay(HWND hwnd);
+
+// Non-client drawing and hit testing (DefWindowProc's part).
+void PaintFrame(HWND hwnd);
+LRESULT HitTest(HWND hwnd, POINT screen);
+void RunMoveLoop(HWND hwnd, POINT start);
+
+// Input queue access for the move loop.
+bool PopInput(DWORD tid, RawInput* out);
+void NoteRetrievedMouse(const RawInput& in);
+
+// Keyboard helpers.
+WPARAM KeyModifiers();
+
+}  // namespace pelmo::user
