@@ -227,7 +227,10 @@ T* LookupLocked(HANDLE handle) {
 
 }  // namespace
 
-BOOL WINAPI SetEvent(HANDLE event) {
+namespace {
+
+template <class Change>
+BOOL ChangeEvent(HANDLE event, Change change) {
     std::unique_lock lock(SyncMutex());
     EventObject* e = LookupLocked<EventObject>(event);
     if (!e) {
@@ -235,20 +238,18 @@ BOOL WINAPI SetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    e->Set();
+    change(*e);
     return TRUE;
 }
 
+}  // namespace
+
+BOOL WINAPI SetEvent(HANDLE event) {
+    return ChangeEvent(event, [](EventObject& e) { e.Set(); });
+}
+
 BOOL WINAPI ResetEvent(HANDLE event) {
-    std::unique_lock lock(SyncMutex());
-    EventObject* e = LookupLocked<EventObject>(event);
-    if (!e) {
-        lock.unlock();
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    e->Reset();
-    return TRUE;
+    return ChangeEvent(event, [](EventObject& e) { e.Reset(); });
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {

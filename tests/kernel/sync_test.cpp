@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/kernel/handle_table.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -235,6 +236,31 @@ TEST(Handles, CloseDuringWaitLetsTheWaitFinish) {
     t.join();
     // The object lived on for the waiter, which timed out normally.
     EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+}
+
+// Another kind of kernel object (as the device loader adds): CloseHandle runs its own
+// close once, and the waits refuse it.
+struct CountingObject : pelmo::kernel::KernelObject {
+    explicit CountingObject(std::atomic<int>* closes) : closes(closes) {}
+    BOOL OnClose() override {
+        ++*closes;
+        return TRUE;
+    }
+    std::atomic<int>* closes;
+};
+
+TEST(Handles, OtherObjectKindsCloseThroughTheirOwnHook) {
+    std::atomic<int> closes{0};
+    HANDLE h = pelmo::kernel::InsertObject(std::make_shared<CountingObject>(&closes));
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(pelmo::kernel::LookupAs<CountingObject>(h), nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(SetEvent(h));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(closes.load(), 1);
+    EXPECT_EQ(pelmo::kernel::LookupAs<CountingObject>(h), nullptr);
 }
 
 }  // namespace
