@@ -228,8 +228,23 @@ bool ReadDib(const BITMAPINFO* info, UINT colourUse, DibFormat* f) {
 inline void ConvertRow(const DibFormat& f, const BYTE* row, int x0, int n, uint32_t* out) {
     switch (f.bits) {
         case 8: {
+            // The per-frame path: eight pixels per step from one 64-bit load.
             const BYTE* s = row + x0;
-            for (int i = 0; i < n; ++i) out[i] = f.palette[s[i]];
+            const uint32_t* pal = f.palette;
+            int i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, s + i, 8);
+                out[i + 0] = pal[v & 0xFF];
+                out[i + 1] = pal[(v >> 8) & 0xFF];
+                out[i + 2] = pal[(v >> 16) & 0xFF];
+                out[i + 3] = pal[(v >> 24) & 0xFF];
+                out[i + 4] = pal[(v >> 32) & 0xFF];
+                out[i + 5] = pal[(v >> 40) & 0xFF];
+                out[i + 6] = pal[(v >> 48) & 0xFF];
+                out[i + 7] = pal[v >> 56];
+            }
+            for (; i < n; ++i) out[i] = pal[s[i]];
             break;
         }
         case 32: {
