@@ -35,9 +35,10 @@ std::optional<DWORD> TrySatisfy(std::span<WaitableObject* const> objects, bool w
     if (wait_all) {
         for (WaitableObject* o : objects)
             if (!o->IsSignaled(tid)) return std::nullopt;
-        bool abandoned = false;
-        for (WaitableObject* o : objects) abandoned |= o->Acquire(tid);
-        return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+        std::optional<DWORD> abandoned;  // the first abandoned mutex, as the platform says
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i]->Acquire(tid) && !abandoned) abandoned = static_cast<DWORD>(i);
+        return abandoned ? WAIT_ABANDONED_0 + *abandoned : WAIT_OBJECT_0;
     }
     for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->IsSignaled(tid)) {

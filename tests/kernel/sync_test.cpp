@@ -130,6 +130,14 @@ TEST(Mutex, OwnerEndingAbandonsIt) {
     EXPECT_TRUE(ReleaseMutex(m));  // the new owner owns it normally
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(m));
+
+    // In a wait-all the code names the abandoned mutex.
+    Handle e(CreateEventA(nullptr, TRUE, TRUE, nullptr));
+    std::thread again([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); });
+    again.join();
+    HANDLE both[] = {e, m};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 1000), WAIT_ABANDONED_0 + 1);
+    EXPECT_TRUE(ReleaseMutex(m));
 }
 
 TEST(Mutex, MutualExclusionUnderContention) {
