@@ -89,28 +89,28 @@ std::string Lower(std::string_view s) {
 }
 
 struct FaceChoice {
-    std::string family;  // fontconfig family to ask for
-    bool bitmapStrikes = false;
+    // fontconfig families to try in order; the last one is taken whatever it matches.
+    std::vector<std::string> families;
     bool symbol = false;
-    bool mono = false;  // pixel font: no antialiasing
 };
 
 // The system's face names and what stands in for them here.
 FaceChoice ChooseFace(std::string_view name) {
     std::string n = Lower(name);
-    if (n == "webdings") return FaceChoice{"", false, true, false};
-    if (n == "terminal" || n == "fixedsys") return FaceChoice{"Terminus", true, false, true};
+    if (n == "webdings") return FaceChoice{{}, true};
+    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false};
     if (n == "courier" || n == "courier new" || n == "lucida console")
-        return FaceChoice{"DejaVu Sans Mono", false, false, false};
+        return FaceChoice{{"DejaVu Sans Mono", "monospace"}, false};
     if (n.empty() || n == "ms sans serif" || n == "ms shell dlg" || n == "ms shell dlg 2" ||
         n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" ||
         n == "tahoma" || n == "arial")
-        return FaceChoice{"DejaVu Sans", false, false, false};
-    return FaceChoice{std::string(name), false, false, false};
+        return FaceChoice{{"DejaVu Sans", "sans-serif"}, false};
+    return FaceChoice{{std::string(name)}, false};
 }
 
 struct FoundFile {
     std::string path;
+    std::string family;
     int index = 0;
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
@@ -136,6 +136,9 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
             found.path = reinterpret_cast<const char*>(file);
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+            found.family = reinterpret_cast<const char*>(fam);
         FcPatternGetInteger(match, FC_INDEX, 0, &found.index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &found.weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &found.slant);
@@ -148,8 +151,9 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
 
 class FreeTypeFont final : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FaceChoice& choice, const FoundFile& file)
-        : face_(face), mono_(choice.mono || lf.lfQuality == NONANTIALIASED_QUALITY) {
+    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file)
+        // Pixel faces stay sharp; outline faces are antialiased unless told otherwise.
+        : face_(face), mono_(!FT_IS_SCALABLE(face) || lf.lfQuality == NONANTIALIASED_QUALITY) {
         faceName_ = lf.lfFaceName;
         underline_ = lf.lfUnderline != 0;
         strikeOut_ = lf.lfStrikeOut != 0;
@@ -409,15 +413,19 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
     FaceChoice choice = ChooseFace(lf.lfFaceName);
     if (choice.symbol) return std::make_shared<SymbolFont>(lf);
     int weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : static_cast<int>(lf.lfWeight);
-    FoundFile file = FindFile(choice.family, weight, lf.lfItalic != 0);
     FT_Library lib = Library();
-    if (lib && !file.path.empty()) {
+    for (size_t i = 0; lib && i < choice.families.size(); ++i) {
+        const std::string& family = choice.families[i];
+        FoundFile file = FindFile(family, weight, lf.lfItalic != 0);
+        bool last = i + 1 == choice.families.size();
+        // fontconfig always answers with something; a stand-in must really be that face.
+        if (file.path.empty() || (!last && Lower(file.family) != Lower(family))) continue;
         FT_Face face = nullptr;
         std::unique_lock lock(FtMutex());
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) == 0) {
             FT_Select_Charmap(face, FT_ENCODING_UNICODE);
             lock.unlock();
-            return std::make_shared<FreeTypeFont>(face, lf, choice, file);
+            return std::make_shared<FreeTypeFont>(face, lf, file);
         }
     }
     return std::make_shared<BlankFont>(lf);
