@@ -185,6 +185,35 @@ TEST_F(Queue, WindowMessagesGoToTheOwningThread) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST_F(Queue, ManyPostersLoseNoMessageAndKeepTheirOrder) {
+    constexpr int kPosters = 4, kEach = 500;
+    std::atomic<DWORD> consumer{0};
+    std::vector<int> next(kPosters, 0);
+    bool in_order = true;
+    int received = 0;
+    std::thread reader([&] {
+        consumer = GetCurrentThreadId();
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // make the queue before posts start
+        while (received < kPosters * kEach && GetMessageA(&m, nullptr, 0, 0) > 0) {
+            int poster = static_cast<int>(m.wParam), seq = static_cast<int>(m.lParam);
+            if (seq != next[poster]) in_order = false;
+            next[poster] = seq + 1;
+            ++received;
+        }
+    });
+    while (!consumer.load() || !pelmo::user::HasQueue(consumer.load())) Sleep(1);
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p)
+        posters.emplace_back([&, p] {
+            for (int i = 0; i < kEach; ++i) ASSERT_TRUE(PostThreadMessageA(consumer, WM_APP, p, i));
+        });
+    for (auto& t : posters) t.join();
+    reader.join();
+    EXPECT_EQ(received, kPosters * kEach);
+    EXPECT_TRUE(in_order);
+}
+
 DWORD WINAPI CountThreadMessages(LPVOID p) {
     auto* count = static_cast<std::atomic<int>*>(p);
     MSG m;
