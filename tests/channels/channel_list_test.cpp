@@ -1,0 +1,324 @@
+#include "channels/channel_list.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "tests/channels/channel_test_util.h"
+
+namespace {
+
+std::vector<std::string> Lines(PelmoChannelList& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(std::to_string(list.GetFrequency(i)) + "\t" + list.GetName(i).Str());
+    return out;
+}
+
+std::vector<int> Frequencies(PelmoChannelList& list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetFrequency(i));
+    return out;
+}
+
+// A channel file holding the given entry texts.
+std::string ChannelFile(const std::vector<std::string>& entries)
+{
+    std::string bytes = Le32(static_cast<unsigned>(entries.size()));
+    for (const auto& e : entries)
+        bytes += Short(e);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(FormatThousands, GroupsOfThreeFromTheRight)
+{
+    const std::pair<DWORD, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1234567, "1,234,567"},
+        {4294967295u, "4,294,967,295"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FormatThousands(value), text) << value;
+}
+
+TEST(ChannelList, SetChannelTakesHertzOrMegahertz)
+{
+    const std::pair<DWORD, int> cases[] = {
+        {1000000, 1000000}, {1000001, 1}, {175250000, 175}, {55, 55}, {0, 0},
+    };
+    for (const auto& [given, stored] : cases) {
+        PelmoChannelList list;
+        EXPECT_TRUE(list.SetChannel(given, nullptr)) << given;
+        ASSERT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetFrequency(0), stored) << given;
+        EXPECT_EQ(list.GetName(0), "?");
+        EXPECT_EQ(list.FindChannel(given), 0) << given;
+    }
+}
+
+TEST(ChannelList, SetChannelWithoutNameKeepsAnExistingChannel)
+{
+    PelmoChannelList list;
+    ASSERT_TRUE(list.SetChannel(55, "Old"));
+    ASSERT_TRUE(list.SetChannel(203, "Other"));
+    EXPECT_FALSE(list.SetChannel(55000000, nullptr));
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"203\tOther", "55\tOld"}));
+    EXPECT_TRUE(list.SetChannel(55, "New"));
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"203\tOther", "55\tNew"}));
+    EXPECT_TRUE(list.SetChannel(55, ""));  // an empty name is still a name
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"203\tOther", "55\t"}));
+}
+
+TEST(ChannelList, OrderIsTextualNotNumeric)
+{
+    // Each channel takes its place by text as it is added, not at the end.
+    PelmoChannelList list;
+    for (DWORD mhz : {48u, 55u, 175u, 203u, 479u})
+        list.SetChannel(mhz, "x");
+    EXPECT_EQ(Frequencies(list), (std::vector<int>{175, 203, 479, 48, 55}));
+    EXPECT_EQ(list.FindChannel(479000000), 2);
+    EXPECT_EQ(list.FindChannel(480), -1);
+    list.SetChannel(550, "x");
+    list.SetChannel(1, "x");
+    EXPECT_EQ(Frequencies(list), (std::vector<int>{1, 175, 203, 479, 48, 55, 550}));
+
+    // A file's plain entries, cut short and so unsorted, join the order at the next sort.
+    TempFolder folder;
+    const std::string path = folder.File("cut.cnl");
+    WriteBytes(path, Le32(3) + Short("55\tB") + Short("175\tA"));
+    ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadDamaged);
+    list.SetChannel(48, "C");
+    EXPECT_EQ(Frequencies(list), (std::vector<int>{175, 48, 55}));
+}
+
+TEST(ChannelList, OutOfRangeIndexes)
+{
+    PelmoChannelList list;
+    list.SetChannel(175, "News");
+    for (int index : {-1, 1, 1000}) {
+        EXPECT_EQ(list.GetFrequency(index), 0);
+        EXPECT_EQ(list.GetName(index), "");
+        EXPECT_EQ(list.GetFrequencyText(index), "0");
+        list.RenameChannel(index, "X");  // renames nothing, adds nothing
+        EXPECT_FALSE(list.RemoveChannel(index));
+    }
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tNews"}));
+    EXPECT_EQ(list.GetFrequencyText(0), "175,000,000");
+}
+
+TEST(ChannelList, FrequencyTextBeyondThirtyTwoBits)
+{
+    PelmoChannelList list;
+    list.SetChannel(1000000, nullptr);
+    list.SetChannel(4295, nullptr);
+    EXPECT_EQ(list.GetFrequencyText(list.FindChannel(1000000)), "1,000,000,000,000");
+    EXPECT_EQ(list.GetFrequencyText(list.FindChannel(4295)), "4,295,000,000");
+}
+
+TEST(ChannelList, RenameAndRemove)
+{
+    PelmoChannelList list;
+    list.SetChannel(48, "B");
+    list.SetChannel(175, "A");
+    list.RenameChannel(0, "Zed");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tZed", "48\tB"}));
+    list.RenameChannel(0, nullptr);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tZed", "48\tB"}));
+    EXPECT_TRUE(list.RemoveChannel(0));
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"48\tB"}));
+}
+
+TEST(ChannelList, NamesAndFrequenciesFromOddTexts)
+{
+    TempFolder folder;
+    const std::string path = folder.File("odd.cnl");
+    WriteBytes(path, ChannelFile({"  +61\tsix", "7x\tseven", "none", "-3\tminus", "99999999999\tbig", "8\ta\tb"}));
+    PelmoChannelList list;
+    ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
+    std::vector<std::string> lines = Lines(list);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"-3\tminus", "0\t", "2147483647\tbig", "61\tsix", "7\tseven",
+                                               "8\ta"}));
+}
+
+TEST(ChannelList, LoadMergesDuplicatesAndKeepsSharedFrequencies)
+{
+    TempFolder folder;
+    const std::string path = folder.File("dups.cnl");
+    WriteBytes(path, ChannelFile({"55\tZulu", "175\tNews", "55\tAlpha", "175\tNews"}));
+    PelmoChannelList list;
+    EXPECT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tNews", "55\tAlpha", "55\tZulu"}));
+    EXPECT_EQ(list.FindChannel(55), 1);  // the one whose text orders first
+
+    // Renaming the second of two channels on one frequency renames that one.
+    list.RenameChannel(2, "Yankee");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tNews", "55\tAlpha", "55\tYankee"}));
+}
+
+TEST(ChannelList, SaveWritesTheKnownBytes)
+{
+    TempFolder folder;
+    const std::string path = folder.File("one.cnl");
+    PelmoChannelList list;
+    list.SetChannel(175, "News");
+    ASSERT_TRUE(list.SaveTo(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), Hex("01 00 00 00 08 31 37 35 09 4E 65 77 73"));
+
+    // A name with a tab goes to the file whole; only its first part is the name.
+    list.SetChannel(175, "News\tLate");
+    ASSERT_TRUE(list.SaveTo(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), Le32(1) + Short("175\tNews\tLate"));
+    PelmoChannelList again;
+    again.LoadFrom(path.c_str());
+    EXPECT_EQ(again.GetName(0), "News");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"one.cnl"}));
+}
+
+TEST(ChannelList, ShortAndEmptyFiles)
+{
+    TempFolder folder;
+    const std::string path = folder.File("short.cnl");
+    struct Case {
+        std::string bytes;
+        PelmoChannelList::LoadResult result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", PelmoChannelList::loadComplete, {}},
+        {Le32(0), PelmoChannelList::loadComplete, {}},
+        // Entries before the end stay in file order, unsorted.
+        {Le32(3) + Short("48\tB") + Short("175\tA"), PelmoChannelList::loadDamaged, {"48\tB", "175\tA"}},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        PelmoChannelList list;
+        list.SetChannel(1, "replaced by the load");
+        EXPECT_EQ(list.LoadFrom(path.c_str()), c.result) << c.bytes.size();
+        EXPECT_EQ(Lines(list), c.lines) << c.bytes.size();
+    }
+    PelmoChannelList list;
+    EXPECT_EQ(list.LoadFrom(folder.File("missing.cnl").c_str()), PelmoChannelList::loadNoFile);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(ChannelList, LoadConvertsSixteenBitEntries)
+{
+    TempFolder folder;
+    const std::string path = folder.File("wide.cnl");
+    const std::string wide = Hex("FF FE FF 05 34 00 38 00 09 00 5A 00 FC 00");  // 48<TAB>Zü
+    WriteBytes(path, Le32(1) + wide);
+    PelmoChannelList list;
+    ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
+    EXPECT_EQ(list.GetFrequency(0), 48);
+    EXPECT_EQ(list.GetName(0), "Z\xC3\xBC");
+    // Saved again, it is an ordinary entry.
+    ASSERT_TRUE(list.SaveTo(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), Le32(1) + Short("48\tZ\xC3\xBC"));
+}
+
+TEST(ChannelList, HostileCountsAndLengthsEndQuietly)
+{
+    TempFolder folder;
+    const std::string path = folder.File("hostile.cnl");
+    // Claimed counts and lengths far beyond the file: no huge allocation, no endless loop.
+    const std::string cases[] = {
+        Le32(0xFFFFFFFFu) + Short("48\tA"),
+        Le32(2) + Short("48\tA") + Hex("FF FF FF") + Le32(0xFFFFFFF0u) + "abc",
+        Le32(1) + Hex("FF FF FF") + Le32(0x7FFFFFFFu),
+        Le32(1) + Hex("FF FE FF FF FF FF") + Le32(0xFFFFFFFFu) + "ab",
+        Le32(1) + Hex("FF FE FF FF FE FF 01"),
+    };
+    for (const auto& bytes : cases) {
+        WriteBytes(path, bytes);
+        PelmoChannelList list;
+        EXPECT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadDamaged);
+        EXPECT_LE(list.GetCount(), 1);
+        if (list.GetCount() == 1) {
+            EXPECT_EQ(Lines(list), (std::vector<std::string>{"48\tA"}));
+        }
+    }
+}
+
+TEST(ChannelList, FailedSaveKeepsThePreviousFile)
+{
+    TempFolder folder;
+    const std::string path = folder.File("keep.cnl");
+    PelmoChannelList small;
+    small.SetChannel(175, "News");
+    ASSERT_TRUE(small.SaveTo(path.c_str()));
+    const std::string before = ReadBytes(path);
+
+    // A disk that fills up: writes beyond 64 bytes fail.
+    PelmoChannelList big;
+    for (DWORD mhz = 100; mhz < 160; ++mhz)
+        big.SetChannel(mhz, "A long enough channel name");
+    struct rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const BOOL saved = big.SaveTo(path.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"keep.cnl"}));  // no temporary left
+
+    // A read-only old file is replaced like any other.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_TRUE(big.SaveTo(path.c_str()));
+    PelmoChannelList reread;
+    reread.LoadFrom(path.c_str());
+    EXPECT_EQ(reread.GetCount(), 60);
+
+    // No folder to write into: nothing is created, the list is unchanged.
+    EXPECT_FALSE(big.SaveTo(folder.File("no/such/folder.cnl").c_str()));
+    EXPECT_EQ(big.GetCount(), 60);
+}
+
+TEST(ChannelList, LoadAndSaveUseTheFileBesideTheProgram)
+{
+    TempFolder folder;
+    const std::string program = folder.File("Pelmo CCD.exe");
+    PelmoOverrideCommandLine(("\"" + program + "\" --ignored").c_str());
+    EXPECT_EQ(PelmoChannelList::GetChannelFilePath(), folder.File("Pelmo CCD.cnl").c_str());
+
+    PelmoChannelList list;
+    list.SetChannel(48, "B");
+    list.SetChannel(175, "A");
+    list.Save();
+    PelmoChannelList loaded;
+    loaded.SetChannel(1, "gone");
+    loaded.Load();
+    EXPECT_EQ(Lines(loaded), (std::vector<std::string>{"175\tA", "48\tB"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"Pelmo CCD.cnl"}));
+}
+
+TEST(ChannelList, TwoThreadsShareOneList)
+{
+    PelmoChannelList list;
+    auto work = [&list](DWORD base) {
+        for (DWORD i = 0; i < 100; ++i) {
+            list.SetChannel(base + i, "t");
+            list.FindChannel(base + i);
+            list.GetFrequencyText(list.GetCount() - 1);
+        }
+    };
+    std::thread a(work, 1000), b(work, 5000);
+    a.join();
+    b.join();
+    EXPECT_EQ(list.GetCount(), 200);
+    for (DWORD i = 0; i < 100; ++i) {
+        EXPECT_NE(list.FindChannel(1000 + i), -1);
+        EXPECT_NE(list.FindChannel(5000 + i), -1);
+    }
+}
