@@ -112,7 +112,9 @@ std::shared_ptr<LoadedDriver> LoadDriver(const std::string& name, const std::str
         error = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
+    // File names are case-blind on the platform: the name as given, else in capitals.
     std::string path = std::string(DriverFolder()) + "/" + file;
+    if (access(path.c_str(), F_OK) != 0) path = std::string(DriverFolder()) + "/" + Upper(file);
     if (access(path.c_str(), F_OK) != 0) {
         error = ERROR_FILE_NOT_FOUND;
         return nullptr;

@@ -169,11 +169,16 @@ TEST_F(Dmapool, LoadedForTheFirstHandleAndUnloadedWithTheLast) {
     EXPECT_FALSE(CloseHandle(b));
     EXPECT_FALSE(DeviceIoControl(b, 0, nullptr, 0, &version, 4, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    // The name is case-blind also when the driver is not loaded yet.
+    HANDLE lower = CreateFileA("\\\\.\\dmapool.vxd", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(lower, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(lower));
+    EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads + 2);
     // A load for every open-request-close round.
     Request(0, nullptr, 0, nullptr, 0);
     Request(0, nullptr, 0, nullptr, 0);
-    EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads + 3);
-    EXPECT_EQ(GetDeviceLoaderStats().unloads, before.unloads + 3);
+    EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads + 4);
+    EXPECT_EQ(GetDeviceLoaderStats().unloads, before.unloads + 4);
 }
 
 TEST_F(Dmapool, MissingDriverAndOtherPathsGiveAnInvalidHandle) {
