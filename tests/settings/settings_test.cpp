@@ -2,7 +2,9 @@
 #include "platform/settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -180,6 +182,24 @@ TEST_F(Settings, FailedWriteAtAnyStepLeavesTheOldFile) {
     pelmo::settings::testing::InjectWriteFailure(FailAt::kNothing);
     EXPECT_TRUE(store.WriteInt("Settings", "HAdjust", 13));
     EXPECT_EQ(store.GetInt("Settings", "HAdjust", 0), 13);
+}
+
+TEST_F(Settings, KilledWriterLeavesAWholeFile) {
+    const std::string a(200000, 'a'), b(200000, 'b');
+    SettingsStore store(file_);
+    ASSERT_TRUE(store.WriteString("Settings", "Big", a));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsStore writer(file_);
+        for (int i = 0;; ++i) writer.WriteString("Settings", "Big", i % 2 ? a : b);
+    }
+    usleep(100 * 1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string value = store.GetString("Settings", "Big", "");
+    EXPECT_TRUE(value == a || value == b) << value.size();
 }
 
 TEST_F(Settings, ReplacementKeepsModeAndFollowsALink) {
