@@ -125,7 +125,13 @@ void CArchive::Flush()
     } else if (m_cur != m_end) {
         LONGLONG back = static_cast<LONGLONG>(m_end - m_cur);
         m_cur = m_end = 0;
-        m_pFile->Seek(-back, CFile::current);
+        // A pipe cannot take bytes back; what was read ahead is simply dropped then,
+        // rather than failing a Close that has nothing left to store.
+        try {
+            m_pFile->Seek(-back, CFile::current);
+        } catch (CFileException* e) {
+            e->Delete();
+        }
     }
 }
 

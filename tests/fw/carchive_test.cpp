@@ -220,7 +220,7 @@ TEST_F(ArchiveTest, HugeLengthOnAPipeReadsOnlyWhatArrives)
     CString out;
     EXPECT_EQ(CauseOf<CArchiveException>([&] { ar >> out; }), CArchiveException::endOfFile);
     EXPECT_LE(g_largestAllocation.load(), (1u << 20) + 64);
-    ar.Abort();
+    ar.Close();  // nothing to give back to a pipe, and no failure either
     close(fds[0]);
 }
 
@@ -277,6 +277,40 @@ TEST_F(ArchiveTest, LoadFlushGivesUnreadBytesBack)
     BYTE rest[8];
     EXPECT_EQ(file.Read(rest, sizeof rest), 4u);
     EXPECT_EQ(rest[0], 3);
+}
+
+TEST_F(ArchiveTest, TextLines)
+{
+    Store([](CArchive& ar) {
+        ar.WriteString("first\r\n");
+        ar.WriteString("second\nlast");
+    });
+    CFile file;
+    ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CString line;
+    EXPECT_TRUE(ar.ReadString(line));
+    EXPECT_EQ(line, "first");
+    EXPECT_TRUE(ar.ReadString(line));
+    EXPECT_EQ(line, "second");
+    EXPECT_TRUE(ar.ReadString(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(ar.ReadString(line));
+    EXPECT_TRUE(line.IsEmpty());
+}
+
+TEST_F(ArchiveTest, WrongDirectionIsRefused)
+{
+    WriteFile({1});
+    CFile file;
+    ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    EXPECT_EQ(CauseOf<CArchiveException>([&] { ar << CString("x"); }), CArchiveException::readOnly);
+    CFile out;
+    ASSERT_TRUE(out.Open((m_dir + "/out.bin").c_str(), CFile::modeCreate | CFile::modeWrite));
+    CArchive store(&out, CArchive::store);
+    BYTE b;
+    EXPECT_EQ(CauseOf<CArchiveException>([&] { store >> b; }), CArchiveException::writeOnly);
 }
 
 TEST_F(ArchiveTest, StoringArchiveFlushesWhenDestroyed)
