@@ -10,8 +10,8 @@ mkdir -p "$dir"
 if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-        -DPELMO_FUZZ=ON -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF >"$dir.configure.log" 2>&1; then
-    cat "$dir.configure.log"
+        -DPELMO_FUZZ=ON -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
     echo "fuzz channels: configure failed"
     exit 1
 fi
