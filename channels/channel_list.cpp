@@ -163,6 +163,7 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path)
     try {
         m_entries.Serialize(ar);
         ar.Close();
+        SortEntries();
     } catch (CException* e) {
         // A damaged file keeps what was read before the damage, unsorted until the next sort.
         e->Delete();
@@ -172,7 +173,6 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path)
         ar.Abort();
         return loadDamaged;
     }
-    SortEntries();
     return loadComplete;
 }
 
