@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/raster.h"
@@ -62,6 +63,7 @@ struct Shape {
 void DrawShape(HDC__* dc, const Shape& outer, const Shape& inner, bool outline, bool fill,
                COLORREF penColour, COLORREF brushColour) {
     Paint p(dc);
+    p.SetMix(dc->state.rop2);
     uint32_t pen = ToPixel(penColour), brush = ToPixel(brushColour);
     for (LONG y = outer.r.top; y < outer.r.bottom; ++y) {
         LONG o0, o1;
@@ -256,6 +258,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     if (w == 0) return TRUE;
     POINT off = SurfaceOffset(dc);
     Paint p(dc);
+    p.SetMix(dc->state.rop2);
     Line(p, from.x + off.x, from.y + off.y, x + off.x, y + off.y, w, ToPixel(PenColour(dc)));
     return TRUE;
 }
@@ -268,8 +271,65 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
     POINT off = SurfaceOffset(dc);
     uint32_t px = ToPixel(PenColour(dc));
     Paint p(dc);
+    p.SetMix(dc->state.rop2);
     for (int i = 1; i < count; ++i)
         Line(p, points[i - 1].x + off.x, points[i - 1].y + off.y, points[i].x + off.x, points[i].y + off.y, w, px);
+    return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !points || count < 2) return FALSE;
+    POINT off = SurfaceOffset(dc);
+    std::vector<POINT> pts(points, points + count);
+    LONG top = pts[0].y + off.y, bottom = top;
+    for (POINT& q : pts) {
+        q.x += off.x;
+        q.y += off.y;
+        top = std::min(top, q.y);
+        bottom = std::max(bottom, q.y);
+    }
+    Paint p(dc);
+    p.SetMix(dc->state.rop2);
+    COLORREF brush;
+    if (BrushColour(dc, dc->state.brush.get(), &brush)) {
+        // Scanlines through pixel centres; a pixel is inside when its centre is.
+        const bool winding = dc->state.polyFillMode == WINDING;
+        std::vector<std::pair<double, int>> xs;
+        for (LONG y = top; y < bottom; ++y) {
+            double cy = y + 0.5;
+            xs.clear();
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const POINT& a = pts[i];
+                const POINT& b = pts[(i + 1) % pts.size()];
+                if (a.y == b.y) continue;
+                bool up = a.y > b.y;
+                double y0 = up ? b.y : a.y, y1 = up ? a.y : b.y;
+                if (cy < y0 || cy >= y1) continue;
+                double x = a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+                xs.emplace_back(x, up ? -1 : 1);
+            }
+            std::sort(xs.begin(), xs.end());
+            int wind = 0;
+            for (size_t i = 0; i + 1 < xs.size(); ++i) {
+                wind += xs[i].second;
+                bool inside = winding ? wind != 0 : (i % 2) == 0;
+                if (!inside) continue;
+                LONG x0 = static_cast<LONG>(std::ceil(xs[i].first - 0.5));
+                LONG x1 = static_cast<LONG>(std::ceil(xs[i + 1].first - 0.5));
+                p.Span(y, x0, x1, ToPixel(brush));
+            }
+        }
+    }
+    int w = PenWidth(dc);
+    if (w > 0) {
+        uint32_t px = ToPixel(PenColour(dc));
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const POINT& a = pts[i];
+            const POINT& b = pts[(i + 1) % pts.size()];
+            Line(p, a.x, a.y, b.x, b.y, w, px);
+        }
+    }
     return TRUE;
 }
 

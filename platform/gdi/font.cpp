@@ -30,37 +30,42 @@ uint32_t Cp1252ToUnicode(uint8_t b) {
     return b;
 }
 
+size_t DecodeOne(std::string_view s, size_t i, uint32_t* out) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    size_t n = s.size();
+    uint8_t b = p[i];
+    if (b < 0x80) {
+        *out = b;
+        return 1;
+    }
+    // A well-formed UTF-8 sequence (no overlong forms, no surrogates, <= U+10FFFF);
+    // anything else is one Windows-1252 byte.
+    size_t len = 0;
+    uint32_t cp = 0, min = 0;
+    if (b >= 0xC2 && b <= 0xDF) len = 2, cp = b & 0x1F, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) len = 3, cp = b & 0x0F, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) len = 4, cp = b & 0x07, min = 0x10000;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+        *out = Cp1252ToUnicode(b);
+        return 1;
+    }
+    *out = cp;
+    return len;
+}
+
 void DecodeText(std::string_view s, std::vector<uint32_t>& out) {
     out.clear();
     out.reserve(s.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    size_t n = s.size(), i = 0;
-    while (i < n) {
-        uint8_t b = p[i];
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        // A well-formed UTF-8 sequence (no overlong forms, no surrogates, <= U+10FFFF).
-        int len = 0;
-        uint32_t cp = 0, min = 0;
-        if (b >= 0xC2 && b <= 0xDF) len = 2, cp = b & 0x1F, min = 0x80;
-        else if (b >= 0xE0 && b <= 0xEF) len = 3, cp = b & 0x0F, min = 0x800;
-        else if (b >= 0xF0 && b <= 0xF4) len = 4, cp = b & 0x07, min = 0x10000;
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out.push_back(cp);
-            i += len;
-        } else {
-            out.push_back(Cp1252ToUnicode(b));
-            ++i;
-        }
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp;
+        i += DecodeOne(s, i, &cp);
+        out.push_back(cp);
     }
 }
 

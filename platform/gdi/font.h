@@ -65,6 +65,8 @@ std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& logFont);
 // Bytes to code points: UTF-8 where the bytes form valid UTF-8, each other byte as
 // Windows-1252.
 void DecodeText(std::string_view bytes, std::vector<uint32_t>& out);
+// One character at byte i: its code point and its length in bytes.
+size_t DecodeOne(std::string_view bytes, size_t i, uint32_t* codepoint);
 uint32_t Cp1252ToUnicode(uint8_t byte);
 
 }  // namespace pelmo::gdi

@@ -71,6 +71,28 @@
 #define TRANSPARENT 1
 #define OPAQUE 2
 
+// Mix modes for pens and shape interiors.
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Polygon fill modes.
+#define ALTERNATE 1
+#define WINDING 2
+
 // Text alignment.
 #define TA_NOUPDATECP 0
 #define TA_UPDATECP 1
@@ -421,6 +443,9 @@ int WINAPI SetBkMode(HDC hdc, int mode);
 int WINAPI GetBkMode(HDC hdc);
 UINT WINAPI SetTextAlign(HDC hdc, UINT align);
 UINT WINAPI GetTextAlign(HDC hdc);
+int WINAPI SetROP2(HDC hdc, int mode);
+int WINAPI GetROP2(HDC hdc);
+int WINAPI SetPolyFillMode(HDC hdc, int mode);
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF colour);
 COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF colour);
 
@@ -437,6 +462,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old);
 BOOL WINAPI LineTo(HDC hdc, int x, int y);
 BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos);
 BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count);
+BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count);
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF colour);
 BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF colour);
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
@@ -451,6 +477,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
 #define DrawText DrawTextA
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size);
 #define GetTextExtentPoint32 GetTextExtentPoint32A
+// How many bytes fit in maxExtent pixels (fit) and where each byte's character ends (dx).
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx,
+                                  LPSIZE size);
+#define GetTextExtentExPoint GetTextExtentExPointA
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
 #define GetTextMetrics GetTextMetricsA
 int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR name);

@@ -83,6 +83,8 @@ struct DCState {
     Region clip;  // application clip, device coordinates
     COLORREF dcBrushColour = RGB(255, 255, 255);
     COLORREF dcPenColour = 0;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
 };
 
 }  // namespace pelmo::gdi
@@ -139,8 +141,13 @@ public:
     // Blends a coverage row: cov[i] for pixel x0 + i.
     void BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel);
     void Touch(const RECT& r);
+    // Mix mode for the pixels that follow (lines and shapes use the DC's; text, fills
+    // and blits always copy).
+    void SetMix(int rop2) { mix_ = rop2; }
 
 private:
+    void MixRun(uint32_t* d, LONG n, uint32_t pixel);
+    int mix_ = R2_COPYPEN;
     HDC__* dc_;
     Surface& s_;
     const Region& clip_;

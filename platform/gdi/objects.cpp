@@ -225,12 +225,41 @@ Paint::~Paint() {
 
 void Paint::Touch(const RECT& r) { touched_ = UnionRects(touched_, r); }
 
+void Paint::MixRun(uint32_t* d, LONG n, uint32_t p) {
+    if (mix_ == R2_COPYPEN) {
+        std::fill(d, d + n, p);
+        return;
+    }
+    for (LONG i = 0; i < n; ++i) {
+        uint32_t v = d[i], r;
+        switch (mix_) {
+            case R2_BLACK: r = 0; break;
+            case R2_NOTMERGEPEN: r = ~(v | p); break;
+            case R2_MASKNOTPEN: r = v & ~p; break;
+            case R2_NOTCOPYPEN: r = ~p; break;
+            case R2_MASKPENNOT: r = p & ~v; break;
+            case R2_NOT: r = ~v; break;
+            case R2_XORPEN: r = v ^ p; break;
+            case R2_NOTMASKPEN: r = ~(v & p); break;
+            case R2_MASKPEN: r = v & p; break;
+            case R2_NOTXORPEN: r = ~(v ^ p); break;
+            case R2_NOP: r = v; break;
+            case R2_MERGENOTPEN: r = v | ~p; break;
+            case R2_MERGEPENNOT: r = p | ~v; break;
+            case R2_MERGEPEN: r = v | p; break;
+            case R2_WHITE: r = 0xFFFFFF; break;
+            default: r = p; break;
+        }
+        d[i] = r & 0xFFFFFF;
+    }
+}
+
 void Paint::Span(LONG y, LONG x0, LONG x1, uint32_t pixel) {
     if (x1 <= x0) return;
     for (const RECT& c : clip_.RowSpans(y)) {
         LONG a = std::max(x0, c.left), b = std::min(x1, c.right);
         if (a >= b) continue;
-        std::fill(s_.row(y) + a, s_.row(y) + b, pixel);
+        MixRun(s_.row(y) + a, b - a, pixel);
         Touch(RECT{a, y, b, y + 1});
     }
 }
@@ -240,14 +269,14 @@ void Paint::Fill(const RECT& r, uint32_t pixel) {
     for (const RECT& c : clip_.Rects()) {
         RECT i = IntersectRects(r, c);
         if (IsEmptyRect(i)) continue;
-        for (LONG y = i.top; y < i.bottom; ++y) std::fill(s_.row(y) + i.left, s_.row(y) + i.right, pixel);
+        for (LONG y = i.top; y < i.bottom; ++y) MixRun(s_.row(y) + i.left, i.right - i.left, pixel);
         Touch(i);
     }
 }
 
 void Paint::Pixel(LONG x, LONG y, uint32_t pixel) {
     if (!clip_.Contains(x, y)) return;
-    s_.row(y)[x] = pixel;
+    MixRun(s_.row(y) + x, 1, pixel);
     Touch(RECT{x, y, x + 1, y + 1});
 }
 
@@ -796,6 +825,27 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
     if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
     int old = dc->state.bkMode;
     dc->state.bkMode = mode;
+    return old;
+}
+
+int WINAPI SetROP2(HDC hdc, int mode) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    int old = dc->state.rop2;
+    dc->state.rop2 = mode;
+    return old;
+}
+
+int WINAPI GetROP2(HDC hdc) {
+    HDC__* dc = LookupDC(hdc);
+    return dc ? dc->state.rop2 : 0;
+}
+
+int WINAPI SetPolyFillMode(HDC hdc, int mode) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    int old = dc->state.polyFillMode;
+    dc->state.polyFillMode = mode;
     return old;
 }
 

@@ -103,7 +103,74 @@ void ExpandTabs(FontInstance& f, std::vector<uint32_t>& t, bool expand) {
     t.swap(out);
 }
 
+// Shortens a line that is wider than `width` with "...": at its end, or, for paths,
+// before the last component.
+void Ellipsize(FontInstance& f, Run& run, LONG width, bool path) {
+    auto& t = run.text;
+    if (Width(f, t, 0, t.size()) <= width) return;
+    const std::vector<uint32_t> dots{'.', '.', '.'};
+    size_t sep = std::string::npos;
+    if (path)
+        for (size_t i = t.size(); i-- > 0;)
+            if (t[i] == '\\' || t[i] == '/') {
+                sep = i;
+                break;
+            }
+    std::vector<uint32_t> head, tail;
+    if (sep != std::string::npos) {
+        head.assign(t.begin(), t.begin() + sep);
+        tail.assign(t.begin() + sep, t.end());
+    } else {
+        head = t;
+    }
+    tail.insert(tail.begin(), dots.begin(), dots.end());
+    int tailW = Width(f, tail, 0, tail.size());
+    int headW = Width(f, head, 0, head.size());
+    while (!head.empty() && headW + tailW > width) {
+        headW -= f.GetGlyph(head.back())->advance;
+        head.pop_back();
+    }
+    if (head.empty() && tailW > width && sep != std::string::npos) {
+        // Not even the last component fits: cut it at its end instead.
+        Run whole;
+        whole.text.assign(tail.begin() + 3, tail.end());
+        Ellipsize(f, whole, width, false);
+        t = std::move(whole.text);
+    } else {
+        head.insert(head.end(), tail.begin(), tail.end());
+        t = std::move(head);
+    }
+    if (run.underlined >= static_cast<int>(t.size())) run.underlined = -1;
+}
+
 }  // namespace
+
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx,
+                                  LPSIZE size) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
+    FontInstance& f = FontOf(dc);
+    std::string_view bytes(text ? text : "", length);
+    // Positions are per byte, as callers index their strings: every byte of a
+    // multi-byte character ends where that character does.
+    int x = 0, n = 0;
+    bool fitting = true;
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp = static_cast<unsigned char>(bytes[i]);
+        size_t len = f.symbol() ? 1 : DecodeOne(bytes, i, &cp);
+        x += f.GetGlyph(cp)->advance;
+        if (maxExtent >= 0 && x > maxExtent) fitting = false;
+        for (size_t k = 0; k < len; ++k) {
+            if (dx) dx[i + k] = x;
+            if (fitting) ++n;
+        }
+        i += len;
+    }
+    if (fit) *fit = n;
+    size->cx = x;
+    size->cy = f.metrics().height;
+    return TRUE;
+}
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
     HDC__* dc = LookupDC(hdc);
@@ -254,6 +321,9 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
             }
         }
     }
+
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+        for (Run& r : lines) Ellipsize(f, r, boxW, (format & DT_PATH_ELLIPSIS) != 0);
 
     int maxW = 0;
     std::vector<int> widths;

@@ -434,3 +434,43 @@ TEST_F(Draw, DeviceCapsObjectsAndPrinting) {
     EXPECT_EQ(GetObjectType(GetStockObject(NULL_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
     EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(pen)));
 }
+
+TEST_F(Draw, PolygonFillsByCentresAndMixModesCombineWithTheDestination) {
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    SelectObject(dc, blue);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    // A right triangle: the diagonal's pixels are in when their centre is.
+    POINT tri[] = {{10, 10}, {20, 10}, {10, 20}};
+    EXPECT_TRUE(Polygon(dc, tri, 3));
+    EXPECT_EQ(Px(10, 10), kBlue);
+    EXPECT_EQ(Px(18, 10), kBlue);   // centre 18.5 lies left of the diagonal at 19.5
+    EXPECT_EQ(Px(19, 10), kWhite);
+    EXPECT_EQ(Px(10, 18), kBlue);
+    EXPECT_EQ(Px(10, 19), kWhite);
+    EXPECT_EQ(CountNot(RECT{0, 0, kW, kH}, kWhite), 9 + 8 + 7 + 6 + 5 + 4 + 3 + 2 + 1);
+    // A self-overlapping star: the middle is empty with ALTERNATE, filled with WINDING.
+    POINT star[] = {{50, 10}, {62, 45}, {32, 23}, {68, 23}, {38, 45}};
+    Clear();
+    Polygon(dc, star, 5);
+    EXPECT_EQ(Px(50, 28), kWhite);
+    EXPECT_EQ(Px(50, 14), kBlue);
+    SetPolyFillMode(dc, WINDING);
+    Polygon(dc, star, 5);
+    EXPECT_EQ(Px(50, 28), kBlue);
+    // R2_NOT inverts what lies under a line, twice restores it.
+    Clear();
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    SelectObject(dc, pen);
+    EXPECT_EQ(SetROP2(dc, R2_NOT), R2_COPYPEN);
+    MoveToEx(dc, 0, 5, nullptr);
+    LineTo(dc, 10, 5);
+    EXPECT_EQ(Px(3, 5), RGB(0, 0, 0));
+    MoveToEx(dc, 0, 5, nullptr);
+    LineTo(dc, 10, 5);
+    EXPECT_EQ(CountNot(RECT{0, 0, kW, kH}, kWhite), 0);
+    SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(blue);
+}

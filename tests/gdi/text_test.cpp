@@ -326,3 +326,32 @@ TEST_F(Text, GlyphsComeFromTheCacheTheSecondTime) {
     TextOut(dc, 0, 0, "25 Fps", 6);
     EXPECT_EQ(surface->Copy(surface->bounds()), first);
 }
+
+TEST_F(Text, EllipsisAndPerCharacterExtents) {
+    SelectObject(dc, Font("Terminal", -11));
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    const int cw = tm.tmAveCharWidth;
+    RECT r{0, 0, 10 * cw, 20};
+    DrawText(dc, "abcdefghijklmnop", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_EQ(r.right, 10 * cw);  // seven letters and "..."
+    RECT p{0, 0, 12 * cw, 20};
+    DrawText(dc, "C:\\long\\path\\file.avi", -1, &p, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(p.right, 12 * cw);
+    RECT fits{0, 0, 10 * cw, 20};
+    DrawText(dc, "short", -1, &fits, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_EQ(fits.right, 5 * cw);
+
+    // Extents per byte: a two-byte character ends at the same place for both its bytes.
+    const char* text = "a\xc3\xa9z";
+    int dx[4] = {};
+    int fit = 0;
+    SIZE s;
+    ASSERT_TRUE(GetTextExtentExPoint(dc, text, 4, 2 * cw, &fit, dx, &s));
+    EXPECT_EQ(dx[0], cw);
+    EXPECT_EQ(dx[1], 2 * cw);
+    EXPECT_EQ(dx[2], 2 * cw);
+    EXPECT_EQ(dx[3], 3 * cw);
+    EXPECT_EQ(fit, 3);
+    EXPECT_EQ(s.cx, 3 * cw);
+}
