@@ -356,7 +356,11 @@ void InjectMouse(UINT kind, POINT screen) {
         else
             d.keys[kVk[b]] &= 0x7F;
     }
-    DWORD tid = MouseThreadLocked(screen);
+    // Input that follows a press goes where the press went, even outside the window,
+    // so that a drag the thread has not started yet still gets its moves.
+    DWORD tid = d.grabThread ? d.grabThread : MouseThreadLocked(screen);
+    bool held = (d.keys[VK_LBUTTON] | d.keys[VK_RBUTTON] | d.keys[VK_MBUTTON]) & 0x80;
+    d.grabThread = held ? tid : 0;
     if (!tid) return;
     Enqueue(tid, RawInput{kind, screen, 0, 0, GetTickCount()});
 }

@@ -123,6 +123,7 @@ struct Desktop {
     HWND capture = nullptr;
     HWND locked = nullptr;  // LockWindowUpdate
     POINT cursor{0, 0};
+    DWORD grabThread = 0;  // while a button is held, input goes to the thread that got the press
     BYTE keys[256]{};      // bit 7: down, bit 0: toggled
 
     int screenWidth = 1024;
