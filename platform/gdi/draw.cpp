@@ -235,19 +235,10 @@ BOOL WINAPI PaintRgn(HDC hdc, HRGN region) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->state.pos;
-    dc->state.pos = POINT{x, y};
-    return TRUE;
+    return SetPointAttr(LookupDC(hdc), &DCState::pos, POINT{x, y}, old);
 }
 
-BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || !pos) return FALSE;
-    *pos = dc->state.pos;
-    return TRUE;
-}
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos) { return GetPointAttr(LookupDC(hdc), &DCState::pos, pos); }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     HDC__* dc = LookupDC(hdc);

@@ -118,6 +118,20 @@ inline POINT SurfaceOffset(const HDC__* dc) {
                  dc->state.viewportOrg.y - dc->state.windowOrg.y + dc->origin.y};
 }
 
+// The point attributes (origins, current position): set with the old value handed
+// back, or read.
+inline BOOL SetPointAttr(HDC__* dc, POINT DCState::*field, POINT value, LPPOINT old) {
+    if (!dc) return FALSE;
+    if (old) *old = dc->state.*field;
+    dc->state.*field = value;
+    return TRUE;
+}
+inline BOOL GetPointAttr(HDC__* dc, POINT DCState::*field, LPPOINT out) {
+    if (!dc || !out) return FALSE;
+    *out = dc->state.*field;
+    return TRUE;
+}
+
 COLORREF PenColour(const HDC__* dc);
 // Colour of a brush, FALSE for a null brush. Brush handles 1..31 are system colours.
 bool BrushColour(const HDC__* dc, HBRUSH brush, COLORREF* out);

@@ -607,43 +607,23 @@ BOOL WINAPI RestoreDC(HDC hdc, int saved) {
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->state.viewportOrg;
-    dc->state.viewportOrg = POINT{x, y};
-    return TRUE;
+    return SetPointAttr(LookupDC(hdc), &DCState::viewportOrg, POINT{x, y}, old);
 }
 
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || !org) return FALSE;
-    *org = dc->state.viewportOrg;
-    return TRUE;
-}
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::viewportOrg, org); }
 
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return FALSE;
-    if (old) *old = dc->state.viewportOrg;
-    dc->state.viewportOrg.x += dx;
-    dc->state.viewportOrg.y += dy;
-    return TRUE;
+    POINT now = dc->state.viewportOrg;
+    return SetPointAttr(dc, &DCState::viewportOrg, POINT{now.x + dx, now.y + dy}, old);
 }
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->state.windowOrg;
-    dc->state.windowOrg = POINT{x, y};
-    return TRUE;
+    return SetPointAttr(LookupDC(hdc), &DCState::windowOrg, POINT{x, y}, old);
 }
 
-BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || !org) return FALSE;
-    *org = dc->state.windowOrg;
-    return TRUE;
-}
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::windowOrg, org); }
 
 BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
     HDC__* dc = LookupDC(hdc);
@@ -803,71 +783,51 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
 
 // ---- attributes ------------------------------------------------------------------------
 
-#define PELMO_DC_ATTR(Type, Set, Get, field, fail)     \
-    Type WINAPI Set(HDC hdc, Type value) {             \
-        HDC__* dc = LookupDC(hdc);                     \
-        if (!dc) return fail;                          \
-        Type old = dc->state.field;                    \
-        dc->state.field = value;                       \
-        return old;                                    \
-    }                                                  \
-    Type WINAPI Get(HDC hdc) {                         \
-        HDC__* dc = LookupDC(hdc);                     \
-        return dc ? dc->state.field : fail;            \
-    }
+namespace {
 
-PELMO_DC_ATTR(COLORREF, SetTextColor, GetTextColor, textColour, CLR_INVALID)
-PELMO_DC_ATTR(COLORREF, SetBkColor, GetBkColor, bkColour, CLR_INVALID)
-PELMO_DC_ATTR(UINT, SetTextAlign, GetTextAlign, textAlign, GDI_ERROR)
+// Sets one attribute of a DC's state and answers with its previous value, or `fail`
+// for a bad handle or a value `valid` refuses.
+template <class T, class V>
+T SetAttr(HDC hdc, T DCState::*field, T value, T fail, V valid) {
+    HDC__* dc = LookupDC(hdc);
+    if (!dc || !valid(value)) return fail;
+    T old = dc->state.*field;
+    dc->state.*field = value;
+    return old;
+}
 
+template <class T>
+T GetAttr(HDC hdc, T DCState::*field, T fail) {
+    HDC__* dc = LookupDC(hdc);
+    return dc ? dc->state.*field : fail;
+}
+
+auto Any = [](auto) { return true; };
+
+}  // namespace
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) { return SetAttr(hdc, &DCState::textColour, c & 0xFFFFFF, CLR_INVALID, Any); }
+COLORREF WINAPI GetTextColor(HDC hdc) { return GetAttr(hdc, &DCState::textColour, CLR_INVALID); }
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) { return SetAttr(hdc, &DCState::bkColour, c & 0xFFFFFF, CLR_INVALID, Any); }
+COLORREF WINAPI GetBkColor(HDC hdc) { return GetAttr(hdc, &DCState::bkColour, CLR_INVALID); }
+UINT WINAPI SetTextAlign(HDC hdc, UINT align) { return SetAttr(hdc, &DCState::textAlign, align, GDI_ERROR, Any); }
+UINT WINAPI GetTextAlign(HDC hdc) { return GetAttr(hdc, &DCState::textAlign, GDI_ERROR); }
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
-    int old = dc->state.bkMode;
-    dc->state.bkMode = mode;
-    return old;
+    return SetAttr(hdc, &DCState::bkMode, mode, 0, [](int m) { return m == OPAQUE || m == TRANSPARENT; });
 }
-
+int WINAPI GetBkMode(HDC hdc) { return GetAttr(hdc, &DCState::bkMode, 0); }
 int WINAPI SetROP2(HDC hdc, int mode) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
-    int old = dc->state.rop2;
-    dc->state.rop2 = mode;
-    return old;
+    return SetAttr(hdc, &DCState::rop2, mode, 0, [](int m) { return m >= R2_BLACK && m <= R2_WHITE; });
 }
-
-int WINAPI GetROP2(HDC hdc) {
-    HDC__* dc = LookupDC(hdc);
-    return dc ? dc->state.rop2 : 0;
-}
-
+int WINAPI GetROP2(HDC hdc) { return GetAttr(hdc, &DCState::rop2, 0); }
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-    int old = dc->state.polyFillMode;
-    dc->state.polyFillMode = mode;
-    return old;
+    return SetAttr(hdc, &DCState::polyFillMode, mode, 0, [](int m) { return m == ALTERNATE || m == WINDING; });
 }
-
-int WINAPI GetBkMode(HDC hdc) {
-    HDC__* dc = LookupDC(hdc);
-    return dc ? dc->state.bkMode : 0;
+COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF c) {
+    return SetAttr(hdc, &DCState::dcBrushColour, c & 0xFFFFFF, CLR_INVALID, Any);
 }
-
-COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF colour) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->state.dcBrushColour;
-    dc->state.dcBrushColour = colour & 0xFFFFFF;
-    return old;
-}
-
-COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF colour) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return CLR_INVALID;
-    COLORREF old = dc->state.dcPenColour;
-    dc->state.dcPenColour = colour & 0xFFFFFF;
-    return old;
+COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF c) {
+    return SetAttr(hdc, &DCState::dcPenColour, c & 0xFFFFFF, CLR_INVALID, Any);
 }
 
 // ---- regions ---------------------------------------------------------------------------
