@@ -387,11 +387,6 @@ void CString::AppendFormat(LPCTSTR format, ...)
     m_s += more.m_s;
 }
 
-BOOL CString::LoadString(UINT)
-{
-    return FALSE;
-}
-
 LPTSTR CString::GetBuffer(int minLength)
 {
     // Padding with NULs keeps strlen() of an untouched buffer equal to the old length,

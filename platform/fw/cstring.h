@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/kernel/wintypes.h"
 
@@ -32,7 +33,20 @@ public:
     void Empty() { m_s.clear(); }
     TCHAR GetAt(int index) const;
     void SetAt(int index, TCHAR ch);
-    TCHAR operator[](int index) const { return GetAt(index); }
+    // Any integer type, so that an unsigned index is not ambiguous with the built-in
+    // subscript of the LPCTSTR conversion.
+    template <class Index>
+        requires std::is_integral_v<Index>
+    TCHAR operator[](Index index) const
+    {
+        if constexpr (std::is_signed_v<Index>) {
+            if (index < 0)
+                return '\0';
+        }
+        if (static_cast<unsigned long long>(index) >= m_s.size())
+            return '\0';
+        return m_s[static_cast<size_t>(index)];
+    }
     operator LPCTSTR() const { return m_s.c_str(); }
     std::string_view View() const { return m_s; }
     const std::string& Str() const { return m_s; }
@@ -94,8 +108,9 @@ public:
     void FormatV(LPCTSTR format, va_list args);
     void AppendFormat(LPCTSTR format, ...) __attribute__((format(printf, 2, 3)));
 
-    // There are no string resources yet.
-    BOOL LoadString(UINT id);
+    // There are no string resources yet. Inline, so that it stays defined whichever
+    // name a platform header's A/W macro gives it.
+    BOOL LoadString(UINT) { return FALSE; }
 
     // Raw buffer access: the buffer holds at least minLength characters plus a NUL;
     // ReleaseBuffer adopts what was written (up to the first NUL, or newLength).

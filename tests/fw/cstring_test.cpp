@@ -41,6 +41,9 @@ TEST(CStringTest, IndexAccessOutOfRangeIsHarmless)
 {
     CString s("abc");
     EXPECT_EQ(s[1], 'b');
+    EXPECT_EQ(s[size_t{2}], 'c');
+    EXPECT_EQ(s[3u], '\0');
+    EXPECT_EQ(s[-1], '\0');
     EXPECT_EQ(s.GetAt(3), '\0');
     EXPECT_EQ(s.GetAt(-1), '\0');
     s.SetAt(0, 'X');
