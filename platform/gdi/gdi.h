@@ -371,6 +371,21 @@ struct ICONINFO {
 
 typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM data, WPARAM wdata, int cx, int cy);
 
+// ---- rectangles -----------------------------------------------------------------------
+
+BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);
+BOOL WINAPI SetRectEmpty(LPRECT rect);
+BOOL WINAPI CopyRect(LPRECT dest, const RECT* src);
+BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy);
+BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
+BOOL WINAPI IsRectEmpty(const RECT* rect);
+BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
+BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+// The three below leave an empty result as (0, 0, 0, 0) and answer FALSE for it.
+BOOL WINAPI IntersectRect(LPRECT dest, const RECT* a, const RECT* b);
+BOOL WINAPI UnionRect(LPRECT dest, const RECT* a, const RECT* b);
+BOOL WINAPI SubtractRect(LPRECT dest, const RECT* a, const RECT* b);
+
 // ---- device contexts ------------------------------------------------------------------
 
 HDC WINAPI CreateCompatibleDC(HDC hdc);

@@ -131,3 +131,34 @@ TEST(Region, BandsCoalesceAfterCombining) {
     EXPECT_EQ(Region::Combine(top, bottom, RGN_OR), whole);
     EXPECT_EQ(Region::Combine(whole, top, RGN_DIFF), bottom);
 }
+
+TEST(Rect, HelpersFollowTheUsualRules) {
+    RECT r;
+    SetRect(&r, 5, 5, 365, 293);
+    InflateRect(&r, -5, -5);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom, 288);
+    OffsetRect(&r, 1, 2);
+    EXPECT_EQ(r.top, 12);
+    EXPECT_TRUE(PtInRect(&r, POINT{11, 12}));
+    EXPECT_FALSE(PtInRect(&r, POINT{r.right, 12}));  // right and bottom are outside
+
+    RECT a{0, 0, 10, 10}, b{5, 5, 20, 20}, out;
+    EXPECT_TRUE(IntersectRect(&out, &a, &b));
+    EXPECT_EQ(out.left, 5);
+    EXPECT_EQ(out.right, 10);
+    RECT far{30, 30, 40, 40};
+    EXPECT_FALSE(IntersectRect(&out, &a, &far));
+    EXPECT_TRUE(IsRectEmpty(&out));
+    EXPECT_TRUE(UnionRect(&out, &a, &far));
+    EXPECT_EQ(out.right, 40);
+    RECT empty{3, 3, 3, 9};
+    EXPECT_TRUE(UnionRect(&out, &empty, &a));  // empty rectangles add nothing
+    EXPECT_TRUE(EqualRect(&out, &a));
+    RECT left{0, 0, 4, 10};
+    EXPECT_TRUE(SubtractRect(&out, &a, &left));
+    EXPECT_EQ(out.left, 4);
+    EXPECT_TRUE(SubtractRect(&out, &a, &b));  // a corner cut leaves the rectangle whole
+    EXPECT_TRUE(EqualRect(&out, &a));
+    EXPECT_FALSE(SubtractRect(&out, &a, &a));
+}
