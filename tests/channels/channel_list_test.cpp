@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "util/lock_pumping.h"
 #include "tests/channels/channel_test_util.h"
 
 namespace {
@@ -321,4 +322,29 @@ TEST(ChannelList, TwoThreadsShareOneList)
         EXPECT_NE(list.FindChannel(1000 + i), -1);
         EXPECT_NE(list.FindChannel(5000 + i), -1);
     }
+}
+
+namespace {
+int g_tries = 0;
+BOOL CountingTry(CSingleLock* lock, DWORD slice)
+{
+    ++g_tries;
+    return lock->Lock(slice);
+}
+}  // namespace
+
+TEST(ChannelList, OperationsWaitThroughTheMessagePumpingLock)
+{
+    // A waiting UI thread must keep dispatching its messages, so no operation may take the
+    // mutex any other way.
+    PelmoChannelList list;
+    const LockPumpingTry previous = SetLockPumpingTry(CountingTry);
+    g_tries = 0;
+    list.SetChannel(175, "News");
+    const int afterSet = g_tries;
+    list.GetFrequencyText(0);
+    const int afterText = g_tries;
+    SetLockPumpingTry(previous);
+    EXPECT_GE(afterSet, 1);
+    EXPECT_GT(afterText, afterSet);
 }
