@@ -1,6 +1,7 @@
 // The application framework in one include.
 #pragma once
 
+#include "platform/fw/afxdebug.h"
 #include "platform/fw/carchive.h"
 #include "platform/fw/cexception.h"
 #include "platform/fw/cfile.h"
