@@ -171,6 +171,37 @@
 #define BF_FLAT 0x4000
 #define BF_MONO 0x8000
 
+// DrawFrameControl.
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_CAPTIONCLOSE 0x0000
+#define DFCS_CAPTIONMIN 0x0001
+#define DFCS_CAPTIONMAX 0x0002
+#define DFCS_CAPTIONRESTORE 0x0003
+#define DFCS_CAPTIONHELP 0x0004
+#define DFCS_SCROLLUP 0x0000
+#define DFCS_SCROLLDOWN 0x0001
+#define DFCS_SCROLLLEFT 0x0002
+#define DFCS_SCROLLRIGHT 0x0003
+#define DFCS_SCROLLCOMBOBOX 0x0005
+#define DFCS_SCROLLSIZEGRIP 0x0008
+#define DFCS_BUTTONCHECK 0x0000
+#define DFCS_BUTTONRADIOIMAGE 0x0001
+#define DFCS_BUTTONRADIOMASK 0x0002
+#define DFCS_BUTTONRADIO 0x0004
+#define DFCS_BUTTON3STATE 0x0008
+#define DFCS_BUTTONPUSH 0x0010
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+#define DFCS_CHECKED 0x0400
+#define DFCS_TRANSPARENT 0x0800
+#define DFCS_HOT 0x1000
+#define DFCS_ADJUSTRECT 0x2000
+#define DFCS_FLAT 0x4000
+#define DFCS_MONO 0x8000
+
 // DrawIconEx.
 #define DI_MASK 0x0001
 #define DI_IMAGE 0x0002
@@ -483,6 +514,9 @@ BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF colour);
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect);
+// The classic look of buttons, check boxes, radio buttons, scroll arrows and caption
+// buttons, in the system colours.
+BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
 
 // ---- text -----------------------------------------------------------------------------
 

@@ -474,3 +474,40 @@ TEST_F(Draw, PolygonFillsByCentresAndMixModesCombineWithTheDestination) {
     DeleteObject(pen);
     DeleteObject(blue);
 }
+
+TEST_F(Draw, FrameControlsDrawTheClassicPieces) {
+    Clear(PelmoSysColor(15));
+    const COLORREF face = PelmoSysColor(15), text = PelmoSysColor(8), window = PelmoSysColor(5);
+    // A check box: sunken box, window-coloured inside, the mark only when checked.
+    RECT box{10, 10, 23, 23};
+    EXPECT_TRUE(DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK));
+    EXPECT_EQ(Px(10, 10), PelmoSysColor(16));
+    EXPECT_EQ(CountNot(RECT{12, 12, 21, 21}, window), 0);
+    EXPECT_TRUE(DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED));
+    EXPECT_GT(CountNot(RECT{12, 12, 21, 21}, window), 12);
+    // A scroll arrow: raised button with a dark triangle in the middle, pointing up.
+    RECT arrow{40, 10, 56, 24};
+    EXPECT_TRUE(DrawFrameControl(dc, &arrow, DFC_SCROLL, DFCS_SCROLLUP));
+    int top = -1, bottom = -1;
+    for (int y = 12; y < 22; ++y)
+        for (int x = 42; x < 54; ++x)
+            if (Px(x, y) == text) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    int topWidth = 0, bottomWidth = 0;
+    for (int x = 42; x < 54; ++x) {
+        topWidth += Px(x, top) == text;
+        bottomWidth += Px(x, bottom) == text;
+    }
+    EXPECT_LT(topWidth, bottomWidth);  // narrow at the top
+    // A push button, up and pushed: the outer corner's colour flips.
+    RECT push{70, 10, 120, 33};
+    DrawFrameControl(dc, &push, DFC_BUTTON, DFCS_BUTTONPUSH);
+    COLORREF upCorner = Px(70, 10), upFace = Px(95, 20);
+    DrawFrameControl(dc, &push, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
+    EXPECT_NE(Px(70, 10), upCorner);
+    EXPECT_EQ(upFace, face);
+    EXPECT_FALSE(DrawFrameControl(dc, &push, 99, 0));
+}
