@@ -32,10 +32,19 @@ cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
 suite "unit and integration" build
 cmake_args="-DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     suite "asan+ubsan" build-asan
 cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     suite "tsan (threaded)" build-tsan -L threaded
+
+# The channel-file reader meets hostile files: a bounded libFuzzer run over it.
+if bash scripts/fuzz_channels.sh 60 > build-fuzz.log 2>&1; then
+    summary+=("channel-file fuzzer (60 s): 1 passed, 0 failed")
+else
+    tail -n 40 build-fuzz.log
+    summary+=("channel-file fuzzer (60 s): 0 passed, 1 failed"); status=1
+fi
 
 echo
 echo "==== summary ===="
