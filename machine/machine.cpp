@@ -160,28 +160,25 @@ const Machine::Window* Machine::FindWindow(uint32_t linear) const {
     return nullptr;
 }
 
-bool Machine::MmioRead32(uint32_t linear, uint32_t& value) {
+template <class Access>
+bool Machine::WithWindow(uint32_t linear, Access access) {
     std::shared_lock lock(windowsMutex_);
     const Window* w = FindWindow(linear);
     if (!w) return false;
-    value = w->device->MmioRead32(w->deviceOffset + (linear - w->linear));
+    access(*w->device, w->deviceOffset + (linear - w->linear));
     return true;
+}
+
+bool Machine::MmioRead32(uint32_t linear, uint32_t& value) {
+    return WithWindow(linear, [&](MmioDevice& d, uint32_t offset) { value = d.MmioRead32(offset); });
 }
 
 bool Machine::MmioWrite32(uint32_t linear, uint32_t value) {
-    std::shared_lock lock(windowsMutex_);
-    const Window* w = FindWindow(linear);
-    if (!w) return false;
-    w->device->MmioWrite32(w->deviceOffset + (linear - w->linear), value);
-    return true;
+    return WithWindow(linear, [&](MmioDevice& d, uint32_t offset) { d.MmioWrite32(offset, value); });
 }
 
 bool Machine::MmioWrite8(uint32_t linear, uint8_t value) {
-    std::shared_lock lock(windowsMutex_);
-    const Window* w = FindWindow(linear);
-    if (!w) return false;
-    w->device->MmioWrite8(w->deviceOffset + (linear - w->linear), value);
-    return true;
+    return WithWindow(linear, [&](MmioDevice& d, uint32_t offset) { d.MmioWrite8(offset, value); });
 }
 
 }  // namespace machine

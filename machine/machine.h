@@ -86,6 +86,9 @@ private:
         LowMapping reservation;  // inaccessible: a stray direct access faults
     };
     const Window* FindWindow(uint32_t linear) const;
+    // Runs access(device, offset) for the window holding `linear`; false when none does.
+    template <class Access>
+    bool WithWindow(uint32_t linear, Access access);
 
     MachineConfig config_;
     mutable std::mutex mutex_;
