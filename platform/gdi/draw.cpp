@@ -12,10 +12,13 @@ using namespace pelmo::gdi;
 
 namespace {
 
-RECT Moved(RECT r, POINT off) { return RECT{r.left + off.x, r.top + off.y, r.right + off.x, r.bottom + off.y}; }
+RECT Moved(RECT r, POINT off) {
+    r = ClampRect(r);
+    return RECT{r.left + off.x, r.top + off.y, r.right + off.x, r.bottom + off.y};
+}
 
 RECT Normalised(int l, int t, int r, int b) {
-    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return ClampRect(RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)});
 }
 
 int PenWidth(const HDC__* dc) {
@@ -65,7 +68,8 @@ void DrawShape(HDC__* dc, const Shape& outer, const Shape& inner, bool outline, 
     Paint p(dc);
     p.SetMix(dc->state.rop2);
     uint32_t pen = ToPixel(penColour), brush = ToPixel(brushColour);
-    for (LONG y = outer.r.top; y < outer.r.bottom; ++y) {
+    const RECT bounds = p.clip().Bounds();
+    for (LONG y = std::max(outer.r.top, bounds.top); y < std::min(outer.r.bottom, bounds.bottom); ++y) {
         LONG o0, o1;
         if (!outer.Row(y, &o0, &o1)) continue;
         LONG i0, i1;
@@ -115,8 +119,52 @@ BOOL ShapeCall(HDC hdc, int l, int t, int r, int b, int ew, int eh, bool ellipse
     return TRUE;
 }
 
+// Cuts the segment to `box` (Liang-Barsky); FALSE when nothing of it lies inside.
+// *endCut tells whether the far end moved, so that its pixel is then drawn.
+bool ClipSegment(const RECT& box, LONG* x0, LONG* y0, LONG* x1, LONG* y1, bool* endCut) {
+    double t0 = 0, t1 = 1;
+    const double dx = double(*x1) - *x0, dy = double(*y1) - *y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(*x0) - box.left, double(box.right - 1) - *x0, double(*y0) - box.top,
+                         double(box.bottom - 1) - *y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+    *endCut = t1 < 1;
+    LONG nx0 = static_cast<LONG>(std::lround(*x0 + t0 * dx)), ny0 = static_cast<LONG>(std::lround(*y0 + t0 * dy));
+    LONG nx1 = static_cast<LONG>(std::lround(*x0 + t1 * dx)), ny1 = static_cast<LONG>(std::lround(*y0 + t1 * dy));
+    *x0 = nx0;
+    *y0 = ny0;
+    *x1 = nx1;
+    *y1 = ny1;
+    return true;
+}
+
 // One line from (x0, y0) to (x1, y1), end point excluded, in surface coordinates.
 void Line(Paint& p, LONG x0, LONG y0, LONG x1, LONG y1, int width, uint32_t pixel) {
+    // Long lines are first cut to what can be visible, so that far-off end points cost
+    // nothing; short ones are walked whole, so that their pixels never shift.
+    const RECT clip = p.clip().Bounds();
+    if (IsEmptyRect(clip)) return;
+    const RECT box{clip.left - width - 1, clip.top - width - 1, clip.right + width + 1, clip.bottom + width + 1};
+    if (x0 < box.left || x0 >= box.right || y0 < box.top || y0 >= box.bottom || x1 < box.left ||
+        x1 >= box.right || y1 < box.top || y1 >= box.bottom) {
+        bool endCut = false;
+        if (!ClipSegment(box, &x0, &y0, &x1, &y1, &endCut)) return;
+        if (endCut) {
+            // The real end lies beyond the box: draw through the cut point.
+            LONG sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0), sy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
+            x1 += sx;
+            y1 += sy;
+        }
+    }
     LONG dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     LONG sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     LONG err = dx + dy;
@@ -235,7 +283,7 @@ BOOL WINAPI PaintRgn(HDC hdc, HRGN region) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    return SetPointAttr(LookupDC(hdc), &DCState::pos, POINT{x, y}, old);
+    return SetPointAttr(LookupDC(hdc), &DCState::pos, ClampPoint(POINT{x, y}), old);
 }
 
 BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos) { return GetPointAttr(LookupDC(hdc), &DCState::pos, pos); }
@@ -244,7 +292,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return FALSE;
     POINT from = dc->state.pos;
-    dc->state.pos = POINT{x, y};
+    dc->state.pos = ClampPoint(POINT{x, y});
+    x = dc->state.pos.x;
+    y = dc->state.pos.y;
     int w = PenWidth(dc);
     if (w == 0) return TRUE;
     POINT off = SurfaceOffset(dc);
@@ -263,8 +313,10 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
     uint32_t px = ToPixel(PenColour(dc));
     Paint p(dc);
     p.SetMix(dc->state.rop2);
-    for (int i = 1; i < count; ++i)
-        Line(p, points[i - 1].x + off.x, points[i - 1].y + off.y, points[i].x + off.x, points[i].y + off.y, w, px);
+    for (int i = 1; i < count; ++i) {
+        POINT a = ClampPoint(points[i - 1]), b = ClampPoint(points[i]);
+        Line(p, a.x + off.x, a.y + off.y, b.x + off.x, b.y + off.y, w, px);
+    }
     return TRUE;
 }
 
@@ -273,8 +325,9 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
     if (!dc || !points || count < 2) return FALSE;
     POINT off = SurfaceOffset(dc);
     std::vector<POINT> pts(points, points + count);
-    LONG top = pts[0].y + off.y, bottom = top;
+    LONG top = ClampCoord(pts[0].y) + off.y, bottom = top;
     for (POINT& q : pts) {
+        q = ClampPoint(q);
         q.x += off.x;
         q.y += off.y;
         top = std::min(top, q.y);
@@ -287,7 +340,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
         // Scanlines through pixel centres; a pixel is inside when its centre is.
         const bool winding = dc->state.polyFillMode == WINDING;
         std::vector<std::pair<double, int>> xs;
-        for (LONG y = top; y < bottom; ++y) {
+        const RECT bounds = p.clip().Bounds();
+        for (LONG y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
             double cy = y + 0.5;
             xs.clear();
             for (size_t i = 0; i < pts.size(); ++i) {
@@ -328,6 +382,8 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return CLR_INVALID;
     POINT off = SurfaceOffset(dc);
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     Paint p(dc);
     if (!p.clip().Contains(x + off.x, y + off.y)) return CLR_INVALID;
     p.Pixel(x + off.x, y + off.y, ToPixel(colour));
@@ -342,7 +398,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return CLR_INVALID;
     POINT off = SurfaceOffset(dc);
-    LONG sx = x + off.x, sy = y + off.y;
+    LONG sx = ClampCoord(x) + off.x, sy = ClampCoord(y) + off.y;
     if (!EffectiveClip(dc).Contains(sx, sy)) return CLR_INVALID;
     std::lock_guard lock(dc->surface->mutex());
     return FromPixel(dc->surface->row(sy)[sx]);
@@ -372,7 +428,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         if (outerTL >= 0) outerTL = outerBR = SHADOW;
         if (innerTL >= 0) innerTL = innerBR = FACE;
     }
-    RECT r = *rect;
+    RECT r = ClampRect(*rect);
     POINT off = SurfaceOffset(dc);
     {
         Paint p(dc);

@@ -456,3 +456,12 @@ std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& lf) {
 }
 
 }  // namespace pelmo::gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a little of its parsed configuration unreachable for the life of
+// the process; that is the library's, not a leak of ours. Weak, so that a program with
+// its own list keeps it.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif

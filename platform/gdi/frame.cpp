@@ -179,6 +179,7 @@ BOOL Caption(HDC hdc, HDC__* dc, const RECT& r, UINT state) {
 BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || !rect) return FALSE;
+    *rect = ClampRect(*rect);
     switch (type) {
         case DFC_BUTTON: return Button(hdc, dc, rect, state);
         case DFC_SCROLL: {

@@ -112,6 +112,17 @@ HDC__* LookupDC(HDC hdc);
 const Region& EffectiveClip(HDC__* dc);
 void InvalidateClip(HDC__* dc);
 
+// Coordinates are kept within 28 bits, as the platform's own are, so that sums of
+// coordinates and origins never overflow; beyond that nothing can be visible anyway.
+constexpr LONG kCoordLimit = 1 << 27;
+inline LONG ClampCoord(int64_t v) {
+    return static_cast<LONG>(v < -kCoordLimit ? -kCoordLimit : (v > kCoordLimit ? kCoordLimit : v));
+}
+inline RECT ClampRect(const RECT& r) {
+    return RECT{ClampCoord(r.left), ClampCoord(r.top), ClampCoord(r.right), ClampCoord(r.bottom)};
+}
+inline POINT ClampPoint(POINT p) { return POINT{ClampCoord(p.x), ClampCoord(p.y)}; }
+
 // Logical -> surface offset of a DC.
 inline POINT SurfaceOffset(const HDC__* dc) {
     return POINT{dc->state.viewportOrg.x - dc->state.windowOrg.x + dc->origin.x,

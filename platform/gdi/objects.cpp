@@ -1,6 +1,7 @@
 // Handles, stock objects, device contexts, their attributes and clipping; regions.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -607,7 +608,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int saved) {
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    return SetPointAttr(LookupDC(hdc), &DCState::viewportOrg, POINT{x, y}, old);
+    return SetPointAttr(LookupDC(hdc), &DCState::viewportOrg, ClampPoint(POINT{x, y}), old);
 }
 
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::viewportOrg, org); }
@@ -616,11 +617,11 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return FALSE;
     POINT now = dc->state.viewportOrg;
-    return SetPointAttr(dc, &DCState::viewportOrg, POINT{now.x + dx, now.y + dy}, old);
+    return SetPointAttr(dc, &DCState::viewportOrg, POINT{ClampCoord(now.x + int64_t(dx)), ClampCoord(now.y + int64_t(dy))}, old);
 }
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    return SetPointAttr(LookupDC(hdc), &DCState::windowOrg, POINT{x, y}, old);
+    return SetPointAttr(LookupDC(hdc), &DCState::windowOrg, ClampPoint(POINT{x, y}), old);
 }
 
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::windowOrg, org); }
@@ -751,19 +752,36 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     return CreateFontIndirectA(&lf);
 }
 
+namespace {
+
+// A bitmap of a sane size, or null: far larger than any screen is a caller's mistake,
+// and running out of memory must fail the call, not the program.
+std::shared_ptr<BitmapObject> NewBitmap(int width, int height) {
+    constexpr int64_t kMaxPixels = int64_t(1) << 26;
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels) return nullptr;
+    try {
+        auto b = std::make_shared<BitmapObject>();
+        b->surface = std::make_shared<Surface>(width, height);
+        return b;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
     if (!LookupDC(hdc) || width < 0 || height < 0) return nullptr;
-    auto b = std::make_shared<BitmapObject>();
-    b->surface = std::make_shared<Surface>(width == 0 || height == 0 ? 1 : width,
-                                           width == 0 || height == 0 ? 1 : height);
-    return Register(std::move(b));
+    // A bitmap without area is the usual 1 x 1 one.
+    auto b = width == 0 || height == 0 ? NewBitmap(1, 1) : NewBitmap(width, height);
+    return b ? Register(std::move(b)) : nullptr;
 }
 
 HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-    if (width <= 0 || height <= 0 || planes != 1) return nullptr;
+    if (planes != 1) return nullptr;
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
-    auto b = std::make_shared<BitmapObject>();
-    b->surface = std::make_shared<Surface>(width, height);
+    auto b = NewBitmap(width, height);
+    if (!b) return nullptr;
     if (bits) {
         const auto* src = static_cast<const BYTE*>(bits);
         for (int y = 0; y < height; ++y) {
@@ -836,8 +854,9 @@ namespace {
 
 std::shared_ptr<RegionObject> Rgn(HRGN h) { return LookupAs<RegionObject>(h, Kind::Region); }
 
-RECT Ordered(int l, int t, int r, int b) {
-    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+RECT Ordered(int64_t l, int64_t t, int64_t r, int64_t b) {
+    return ClampRect(RECT{ClampCoord(std::min(l, r)), ClampCoord(std::min(t, b)), ClampCoord(std::max(l, r)),
+                          ClampCoord(std::max(t, b))});
 }
 
 int KindOf(const Region& r) { return r.Kind(); }
@@ -994,7 +1013,7 @@ int ClipRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return ERROR;
     POINT off{dc->state.viewportOrg.x - dc->state.windowOrg.x, dc->state.viewportOrg.y - dc->state.windowOrg.y};
-    RECT r = Ordered(left + off.x, top + off.y, right + off.x, bottom + off.y);
+    RECT r = Ordered(int64_t(left) + off.x, int64_t(top) + off.y, int64_t(right) + off.x, int64_t(bottom) + off.y);
     dc->state.clip = Region::Combine(CurrentClipDevice(dc), Region(r), mode);
     dc->state.hasClip = true;
     return ResultKind(dc);

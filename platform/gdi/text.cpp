@@ -233,6 +233,8 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     std::vector<uint32_t> cps;
     Decode(f, std::string_view(text ? text : "", length), cps);
     const FontMetrics& m = f.metrics();
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     int w = Width(f, cps, 0, cps.size());
     UINT align = dc->state.textAlign;
     bool update = align & TA_UPDATECP;
@@ -386,7 +388,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
     HDC__* dc = LookupDC(hdc);
     if (!dc || !rect || (!text && length != 0)) return 0;
     std::string_view bytes = text ? (length < 0 ? std::string_view(text) : std::string_view(text, length)) : "";
-    return LayOut(dc, bytes, rect, format, dc->state.textColour, dc->state.bkMode == OPAQUE, 0);
+    RECT r = ClampRect(*rect);
+    int h = LayOut(dc, bytes, &r, format, dc->state.textColour, dc->state.bkMode == OPAQUE, 0);
+    if (format & DT_CALCRECT) *rect = r;
+    return h;
 }
 
 BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y,
@@ -415,7 +420,9 @@ BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, W
         if (cx == 0) cx = m.right;
         if (cy == 0) cy = m.bottom;
     }
-    RECT r{x, y, x + cx, y + cy};
+    x = ClampCoord(x);
+    y = ClampCoord(y);
+    RECT r{x, y, x + ClampCoord(cx), y + ClampCoord(cy)};
     (void)brush;
     std::string_view bytes(text, len);
     if (flags & DSS_DISABLED) {

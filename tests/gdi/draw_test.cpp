@@ -511,3 +511,30 @@ TEST_F(Draw, FrameControlsDrawTheClassicPieces) {
     EXPECT_EQ(upFace, face);
     EXPECT_FALSE(DrawFrameControl(dc, &push, 99, 0));
 }
+
+TEST_F(Draw, FarOffCoordinatesAreClippedQuicklyAndSafely) {
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    FillRect(dc, &huge, red);
+    EXPECT_EQ(CountNot(RECT{0, 0, kW, kH}, kRed), 0);
+    Clear();
+    SelectObject(dc, red);
+    Ellipse(dc, -1000000000, -1000000000, 1000000000, 1000000000);  // covers the bitmap
+    EXPECT_EQ(CountNot(RECT{0, 0, kW, kH}, kRed), 0);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Clear();
+    // A far-off diagonal through the bitmap hits the same pixels as the short one.
+    MoveToEx(dc, -2000000000, -2000000000, nullptr);
+    LineTo(dc, 2000000000, 2000000000);
+    int onDiagonal = 0;
+    for (int i = 0; i < kH; ++i) onDiagonal += Px(i, i) == RGB(0, 0, 0);
+    EXPECT_EQ(onDiagonal, kH);
+    EXPECT_EQ(CountNot(RECT{0, 0, kW, kH}, kWhite), kH);
+    EXPECT_TRUE(TextOut(dc, INT32_MAX, INT32_MAX, "x", 1));
+    EXPECT_TRUE(BitBlt(dc, INT32_MIN, 0, INT32_MAX, 10, dc, INT32_MAX, 0, SRCCOPY));
+    SetViewportOrgEx(dc, INT32_MAX, INT32_MAX, nullptr);
+    EXPECT_TRUE(Rectangle(dc, INT32_MAX - 5, 0, INT32_MAX, 5));
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    EXPECT_EQ(CreateCompatibleBitmap(dc, 100000, 100000), nullptr);
+    DeleteObject(red);
+}
