@@ -47,7 +47,9 @@ void StopDisplay();
 // The headless desktop, also usable on its own (tests make one per test).
 class HeadlessDesktop final : public Display, public user::DisplaySink {
 public:
-    HeadlessDesktop(int width, int height);
+    // An observer only composites (it leaves the windows' dirty areas to the display
+    // that presents them).
+    HeadlessDesktop(int width, int height, bool observer = false);
     ~HeadlessDesktop() override;
 
     DisplayKind kind() const override { return DisplayKind::Headless; }
@@ -65,6 +67,7 @@ private:
     std::shared_ptr<gdi::Surface> screen_;
     std::mutex mu_;
     bool full_ = true;
+    bool observer_ = false;
 };
 
 // Makes a headless desktop the process's display for as long as it lives (tests).

@@ -10,8 +10,9 @@
 
 namespace pelmo::display {
 
-HeadlessDesktop::HeadlessDesktop(int width, int height)
-    : screen_(std::make_shared<gdi::Surface>(width, height, gdi::ToPixel(GetSysColor(COLOR_BACKGROUND)))) {}
+HeadlessDesktop::HeadlessDesktop(int width, int height, bool observer)
+    : screen_(std::make_shared<gdi::Surface>(width, height, gdi::ToPixel(GetSysColor(COLOR_BACKGROUND)))),
+      observer_(observer) {}
 
 HeadlessDesktop::~HeadlessDesktop() = default;
 
@@ -46,9 +47,9 @@ void HeadlessDesktop::ComposeRect(const RECT& area) {
 void HeadlessDesktop::Present() {
     std::lock_guard lock(mu_);
     auto windows = user::SnapshotTopLevels();
-    if (full_) {
+    if (full_ || observer_) {
         for (auto& v : windows)
-            if (v.surface) {
+            if (v.surface && !observer_) {
                 RECT ignored;
                 v.surface->TakeDirty(&ignored);
             }

@@ -103,6 +103,10 @@
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 
+// ExtTextOut options.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
 // DrawText formats.
 #define DT_TOP 0x00000000
 #define DT_LEFT 0x00000000
@@ -521,6 +525,11 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
 // ---- text -----------------------------------------------------------------------------
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
+// ETO_OPAQUE fills `rect` with the background colour; ETO_CLIPPED clips the text to it;
+// `dx`, when given, is the advance of each byte's character.
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                        const int* dx);
+#define ExtTextOut ExtTextOutA
 #define TextOut TextOutA
 int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format);
 #define DrawText DrawTextA

@@ -35,22 +35,24 @@ int Width(FontInstance& f, const std::vector<uint32_t>& text, size_t from, size_
 }
 
 // Draws a run with its top-left cell corner at (x, y) in surface coordinates.
+// `advances`, when given, replaces the glyphs' own advances (one per code point).
 void DrawRun(Paint& p, FontInstance& f, const std::vector<uint32_t>& text, LONG x, LONG y,
-             uint32_t pixel, int underlined) {
+             uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr) {
     const FontMetrics& m = f.metrics();
     LONG baseline = y + m.ascent;
     LONG pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph* g = f.GetGlyph(text[i]);
+        const int advance = advances ? (*advances)[i] : g->advance;
         LONG gx = pen + g->left, gy = baseline - g->top;
         for (int row = 0; row < g->height; ++row)
             p.BlendRow(gy + row, gx, g->coverage.data() + static_cast<size_t>(row) * g->width, g->width, pixel);
         if (static_cast<int>(i) == underlined || f.underline()) {
             LONG uy = baseline + std::min(m.underlinePos, std::max(1, m.descent - 1));
-            for (int t = 0; t < m.underlineThickness; ++t) p.Span(uy + t, pen, pen + g->advance, pixel);
+            for (int t = 0; t < m.underlineThickness; ++t) p.Span(uy + t, pen, pen + advance, pixel);
         }
-        if (f.strikeOut()) p.Span(baseline - std::max(1, m.ascent / 3), pen, pen + g->advance, pixel);
-        pen += g->advance;
+        if (f.strikeOut()) p.Span(baseline - std::max(1, m.ascent / 3), pen, pen + advance, pixel);
+        pen += advance;
     }
 }
 
@@ -226,16 +228,34 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size)
     return TRUE;
 }
 
-BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                        const int* dx) {
     HDC__* dc = LookupDC(hdc);
-    if (!dc || length < 0 || (!text && length > 0)) return FALSE;
+    if (!dc || count > 0x7FFFFFFF || (!text && count > 0)) return FALSE;
     FontInstance& f = FontOf(dc);
+    std::string_view bytes(text ? text : "", count);
     std::vector<uint32_t> cps;
-    Decode(f, std::string_view(text ? text : "", length), cps);
+    std::vector<int> advances;
+    if (dx && !f.symbol()) {
+        // dx holds one advance per byte: a character takes those of all its bytes.
+        for (size_t i = 0; i < bytes.size();) {
+            uint32_t cp;
+            size_t len = DecodeOne(bytes, i, &cp);
+            int a = 0;
+            for (size_t k = 0; k < len; ++k) a += dx[i + k];
+            cps.push_back(cp);
+            advances.push_back(a);
+            i += len;
+        }
+    } else {
+        Decode(f, bytes, cps);
+        if (dx) advances.assign(dx, dx + cps.size());
+    }
     const FontMetrics& m = f.metrics();
     x = ClampCoord(x);
     y = ClampCoord(y);
-    int w = Width(f, cps, 0, cps.size());
+    int w = 0;
+    for (size_t i = 0; i < cps.size(); ++i) w += dx ? advances[i] : f.GetGlyph(cps[i])->advance;
     UINT align = dc->state.textAlign;
     bool update = align & TA_UPDATECP;
     if (update) {
@@ -250,11 +270,33 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     else if (align & TA_BOTTOM) top = y - m.height;
     if (update) dc->state.pos.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? x - w : x + w;
     POINT off = SurfaceOffset(dc);
-    Paint p(dc);
-    if (dc->state.bkMode == OPAQUE)
-        p.Fill(RECT{left + off.x, top + off.y, left + off.x + w, top + off.y + m.height}, ToPixel(dc->state.bkColour));
-    DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1);
+    RECT box{0, 0, 0, 0};
+    if (rect) {
+        RECT r = ClampRect(*rect);
+        box = RECT{r.left + off.x, r.top + off.y, r.right + off.x, r.bottom + off.y};
+    }
+    // Clipping to the rectangle narrows the DC's clip for this one call.
+    Region saved;
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    if (clipped) {
+        saved = EffectiveClip(dc);
+        dc->effectiveClip.IntersectWith(box);
+    }
+    {
+        Paint p(dc);
+        const uint32_t bk = ToPixel(dc->state.bkColour);
+        if (rect && (options & ETO_OPAQUE)) p.Fill(box, bk);
+        if (dc->state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+            p.Fill(RECT{left + off.x, top + off.y, left + off.x + w, top + off.y + m.height}, bk);
+        DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1, dx ? &advances : nullptr);
+    }
+    if (clipped) dc->effectiveClip = std::move(saved);
     return TRUE;
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+    if (length < 0) return FALSE;
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
 namespace {

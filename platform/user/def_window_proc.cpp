@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/display_sink.h"
 #include "platform/user/user.h"
 #include "platform/user/wm_internal.h"
 
@@ -222,6 +223,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             SendMessageA(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
         return 0;
     }
+    case kDisplayMovedMessage:
+        if (!IsIconic(hwnd))
+            SetWindowPos(hwnd, nullptr, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
     case WM_SYSKEYDOWN:
         if (wparam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
             HWND root = GetAncestor(hwnd, GA_ROOT);

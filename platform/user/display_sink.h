@@ -34,6 +34,10 @@ public:
     virtual void TopLevelChanged(HWND hwnd) = 0;
 };
 
+// Posted by the display when the user moved a top-level window on the real screen
+// (lParam: the new screen position, x low word, y high word); DefWindowProc moves it.
+constexpr UINT kDisplayMovedMessage = 0x03F0;
+
 // Installs the display (null removes it). The display's screen size becomes the
 // system's (GetSystemMetrics, the work area).
 void SetDisplaySink(DisplaySink* sink, int screen_width, int screen_height);

@@ -355,3 +355,28 @@ TEST_F(Text, EllipsisAndPerCharacterExtents) {
     EXPECT_EQ(fit, 3);
     EXPECT_EQ(s.cx, 3 * cw);
 }
+
+TEST_F(Text, ExtTextOutFillsAndClipsToItsRectangle) {
+    // The solid-fill idiom: no text, an opaque rectangle in the background colour.
+    SetBkColor(dc, RGB(10, 20, 30));
+    RECT r{5, 6, 25, 16};
+    EXPECT_TRUE(ExtTextOut(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr));
+    EXPECT_EQ(Ink(), r);
+    EXPECT_EQ(CountNot(r, RGB(10, 20, 30)), 0);
+
+    Clear();
+    SelectObject(dc, Font("Terminal", -11));
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SetBkMode(dc, TRANSPARENT);
+    RECT clip{10, 10, 10 + 2 * tm.tmAveCharWidth, 40};
+    ExtTextOut(dc, 10, 10, ETO_CLIPPED, &clip, "WWWW", 4, nullptr);
+    RECT ink = Ink();
+    EXPECT_LE(ink.right, clip.right);
+    EXPECT_GT(ink.right, clip.left);
+    // Explicit advances spread the characters out.
+    Clear();
+    int dx[] = {20, 20, 20};
+    ExtTextOut(dc, 10, 10, 0, nullptr, "III", 3, dx);
+    EXPECT_GE(Ink().right - Ink().left, 41);
+}
