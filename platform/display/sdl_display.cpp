@@ -129,6 +129,9 @@ private:
     void Run() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // The window surfaces go straight to the X server (shared memory); a GL-backed
+        // framebuffer would cost a software renderer's threads on machines without a GPU.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
         SDL_DisplayMode mode{};
         if (ok && SDL_GetDesktopDisplayMode(0, &mode) != 0) ok = false;
