@@ -109,7 +109,9 @@ FaceChoice ChooseFace(std::string_view name) {
     if (n.empty() || n == "ms sans serif" || n == "ms shell dlg" || n == "ms shell dlg 2" ||
         n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" ||
         n == "tahoma" || n == "arial")
-        return FaceChoice{{"DejaVu Sans", "sans-serif"}, false};
+        // The condensed cut matches the classic dialog face's widths (6-pixel dialog base
+        // units at 8 points), so dialogs keep their designed size.
+        return FaceChoice{{"DejaVu Sans Condensed", "DejaVu Sans", "sans-serif"}, false};
     return FaceChoice{{std::string(name)}, false};
 }
 
@@ -141,9 +143,13 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
             found.path = reinterpret_cast<const char*>(file);
+        // A face may carry several family names ("DejaVu Sans", "DejaVu Sans Condensed");
+        // keep the one asked for when it is among them.
         FcChar8* fam = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-            found.family = reinterpret_cast<const char*>(fam);
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch && fam; ++i) {
+            std::string name = reinterpret_cast<const char*>(fam);
+            if (i == 0 || Lower(name) == Lower(family)) found.family = name;
+        }
         FcPatternGetInteger(match, FC_INDEX, 0, &found.index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &found.weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &found.slant);

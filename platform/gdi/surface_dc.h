@@ -19,6 +19,7 @@ HDC PelmoCreateSurfaceDC(std::shared_ptr<pelmo::gdi::Surface> surface, POINT ori
                          const pelmo::gdi::Region& visible);
 // Moves an existing window DC to another surface, origin or visible area (the window
 // moved, was resized or got covered); the DC's other state stays. NULL surface: keep.
+// Like every call on a DC, only from the thread that is using the DC.
 BOOL PelmoUpdateSurfaceDC(HDC hdc, std::shared_ptr<pelmo::gdi::Surface> surface, POINT origin,
                           const pelmo::gdi::Region& visible);
 // Resets a window DC to the default state (pen, brush, font, colours, modes, clip,

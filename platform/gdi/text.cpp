@@ -36,17 +36,27 @@ int Width(FontInstance& f, const std::vector<uint32_t>& text, size_t from, size_
 
 // Draws a run with its top-left cell corner at (x, y) in surface coordinates.
 // `advances`, when given, replaces the glyphs' own advances (one per code point).
+// `mono` draws every pixel at least half covered in full and no others, as text drawn
+// through a one-bit mask looks.
 void DrawRun(Paint& p, FontInstance& f, const std::vector<uint32_t>& text, LONG x, LONG y,
-             uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr) {
+             uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr, bool mono = false) {
     const FontMetrics& m = f.metrics();
+    std::vector<uint8_t> sharp;
     LONG baseline = y + m.ascent;
     LONG pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph* g = f.GetGlyph(text[i]);
         const int advance = advances ? (*advances)[i] : g->advance;
         LONG gx = pen + g->left, gy = baseline - g->top;
-        for (int row = 0; row < g->height; ++row)
-            p.BlendRow(gy + row, gx, g->coverage.data() + static_cast<size_t>(row) * g->width, g->width, pixel);
+        for (int row = 0; row < g->height; ++row) {
+            const uint8_t* cov = g->coverage.data() + static_cast<size_t>(row) * g->width;
+            if (mono) {
+                sharp.resize(g->width);
+                for (int i = 0; i < g->width; ++i) sharp[i] = cov[i] >= 128 ? 255 : 0;
+                cov = sharp.data();
+            }
+            p.BlendRow(gy + row, gx, cov, g->width, pixel);
+        }
         if (static_cast<int>(i) == underlined || f.underline()) {
             LONG uy = baseline + std::min(m.underlinePos, std::max(1, m.descent - 1));
             for (int t = 0; t < m.underlineThickness; ++t) p.Span(uy + t, pen, pen + advance, pixel);
@@ -303,7 +313,7 @@ namespace {
 
 // Lays out and, unless measuring, draws text as DrawText does; returns the text's height.
 int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour, bool opaque,
-           LONG shift) {
+           LONG shift, bool mono = false) {
     FontInstance& f = FontOf(dc);
     const FontMetrics& m = f.metrics();
     std::vector<uint32_t> all;
@@ -383,15 +393,8 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
     else if (single && (format & DT_BOTTOM)) y = rect->bottom - lineH;
 
     if (format & DT_CALCRECT) {
-        if (format & DT_CENTER) {
-            LONG mid = rect->left + boxW / 2;
-            rect->left = mid - maxW / 2;
-            rect->right = rect->left + maxW;
-        } else if (format & DT_RIGHT) {
-            rect->left = rect->right - maxW;
-        } else {
-            rect->right = rect->left + maxW;
-        }
+        // Measuring keeps the left and top edges whatever the alignment.
+        rect->right = rect->left + maxW;
         rect->bottom = rect->top + textH;
         return static_cast<int>(textH);
     }
@@ -417,7 +420,7 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
             else if (format & DT_RIGHT) x = rect->right - widths[i];
             if (opaque)
                 p.Fill(RECT{x + off.x, ly + off.y, x + off.x + widths[i], ly + off.y + lineH}, ToPixel(dc->state.bkColour));
-            DrawRun(p, f, lines[i].text, x + off.x, ly + off.y, pixel, lines[i].underlined);
+            DrawRun(p, f, lines[i].text, x + off.x, ly + off.y, pixel, lines[i].underlined, nullptr, mono);
         }
     }
     if (clipToRect) dc->effectiveClip = std::move(saved);
@@ -469,8 +472,8 @@ BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, W
     std::string_view bytes(text, len);
     if (flags & DSS_DISABLED) {
         // Embossed: a highlight one pixel down and right, the shadow on top.
-        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DHILIGHT_), false, 1);
-        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DSHADOW_), false, 0);
+        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DHILIGHT_), false, 1, true);
+        LayOut(dc, bytes, &r, fmt, PelmoSysColor(COLOR_3DSHADOW_), false, 0, true);
     } else {
         LayOut(dc, bytes, &r, fmt, dc->state.textColour, false, 0);
     }

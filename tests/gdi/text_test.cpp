@@ -295,7 +295,7 @@ TEST_F(Text, DrawStateDisabledIsEmbossedInHighlightAndShadow) {
             if (c == PelmoSysColor(15)) continue;
             if (c == PelmoSysColor(16)) ++shadow;
             else if (c == PelmoSysColor(20)) ++hilight;
-            else if (GetRValue(c) == 255 && GetGValue(c) == 0) ++other;  // no text colour at all
+            else ++other;  // no text colour, no blended edges: drawn as through a one-bit mask
         }
     EXPECT_GT(shadow, 20);
     EXPECT_GT(hilight, 5);
