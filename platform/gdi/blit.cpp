@@ -17,18 +17,22 @@ struct HICON__ {
 
 namespace {
 
+// Live icons; never destroyed, like the other handle tables, so late calls stay safe.
 std::mutex g_iconMutex;
-std::unordered_set<HICON__*> g_icons;
+std::unordered_set<HICON__*>& Icons() {
+    static auto* icons = new std::unordered_set<HICON__*>;
+    return *icons;
+}
 
 HICON__* LookupIcon(HICON h) {
     std::lock_guard lock(g_iconMutex);
-    return g_icons.count(h) ? h : nullptr;
+    return Icons().count(h) ? h : nullptr;
 }
 
 HICON RegisterIcon(std::unique_ptr<HICON__> icon) {
     HICON h = icon.release();
     std::lock_guard lock(g_iconMutex);
-    g_icons.insert(h);
+    Icons().insert(h);
     return h;
 }
 
@@ -475,7 +479,7 @@ HICON WINAPI CreateIconIndirect(const ICONINFO* info) {
 BOOL WINAPI DestroyIcon(HICON icon) {
     {
         std::lock_guard lock(g_iconMutex);
-        if (!g_icons.erase(icon)) return FALSE;
+        if (!Icons().erase(icon)) return FALSE;
     }
     delete icon;
     return TRUE;

@@ -73,9 +73,11 @@ namespace {
 
 // ---- FreeType faces --------------------------------------------------------------------
 
+// Process-lifetime objects are never destroyed, so that drawing late in shutdown, on
+// any thread, never meets a destroyed lock or face.
 std::mutex& FtMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 FT_Library Library() {
@@ -453,11 +455,11 @@ std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& lf) {
     static std::mutex m;
     // Kept for the life of the process: programs create the same few fonts over and
     // over (one per erase), and their glyphs should not be rendered again each time.
-    static std::unordered_map<std::string, std::shared_ptr<FontInstance>> cache;
+    static auto* cache = new std::unordered_map<std::string, std::shared_ptr<FontInstance>>;
     std::lock_guard lock(m);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache->find(key); it != cache->end()) return it->second;
     auto inst = Create(lf);
-    cache[key] = inst;
+    (*cache)[key] = inst;
     return inst;
 }
 

@@ -52,7 +52,8 @@ HDC__* LookupDC(HDC hdc) {
 namespace {
 
 std::mutex g_sysMutex;
-std::function<COLORREF(int)> g_sysProvider;
+// Never destroyed: the display thread may still ask for colours during shutdown.
+std::function<COLORREF(int)>& g_sysProvider = *new std::function<COLORREF(int)>;
 int g_screenW = 1024, g_screenH = 768;
 
 HGDIOBJ MakeStock(int index);
