@@ -38,6 +38,10 @@ TEST_F(DecoderTest, PllValuesOrderAndReadBack) {
         {35795449, 0x8F, 0, 35795450},
         {57272720, 0x0C, 0, 57272720},  // reference no longer halved
         {76363626, 0x4A, 43691, 76363663},  // post-divider 4
+        {38181813, 0xCA, 43691, 38181831},  // post-divider 4 after the doubling
+        // Just below each threshold the fraction rounds up to a whole step.
+        {38181812, 0x90, 0, 38181813},
+        {57272719, 0xD0, 0, 57272720},
     };
     for (const Case& c : cases) {
         PelmoVideoDecoder decoder;
