@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/kernel/handle_table.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/input.h"
 #include "platform/user/user.h"
@@ -325,6 +326,24 @@ void EnsureHooks() {
             return p;
         };
         SetWindowSystemHooks(std::move(hooks));
+        // A thread's windows, timers and input go with it. No window procedure runs
+        // then: the thread is already ending.
+        kernel::AddThreadExitHook([](DWORD tid) {
+            std::vector<HWND> gone;
+            {
+                auto& d = TheDesktop();
+                std::lock_guard lock(d.mu);
+                d.input.erase(tid);
+                std::erase_if(d.timers, [&](const Timer& t) { return t.thread == tid; });
+                if (d.grabThread == tid) d.grabThread = 0;
+                for (Window* t : std::vector<Window*>(d.topLevels))
+                    if (t->thread == tid) {
+                        gone.push_back(t->hwnd);
+                        ForgetWindowTree(t);
+                    }
+            }
+            for (HWND h : gone) NotifyDisplay(h);
+        });
     });
 }
 

@@ -366,6 +366,8 @@ void FreeTree(Window* w) {
 
 }  // namespace
 
+void pelmo::user::ForgetWindowTree(Window* w) { FreeTree(w); }
+
 BOOL WINAPI DestroyWindow(HWND hwnd) {
     auto& d = TheDesktop();
     std::vector<HWND> owned;

@@ -185,6 +185,9 @@ void RunMoveLoop(HWND hwnd, POINT start);
 bool PopInput(DWORD tid, RawInput* out);
 void NoteRetrievedMouse(const RawInput& in);
 
+// Takes a window and its children out without any message (their thread has ended).
+void ForgetWindowTree(Window* w);
+
 // Keyboard helpers.
 WPARAM KeyModifiers();
 

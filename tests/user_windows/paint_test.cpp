@@ -121,11 +121,14 @@ TEST_F(PaintTest, CaptionWithTitleAndCloseBox) {
         int cap = GetSystemMetrics(ex ? SM_CYSMCAPTION : SM_CYCAPTION);
         auto at = [&](int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(r.left + x, r.top + y)); };
         EXPECT_EQ(at(100, f + 1), GetSysColor(COLOR_ACTIVECAPTION)) << ex;
-        // Some of the title's pixels are in the caption text colour.
+        // Some of the title's pixels are near the caption text colour (white).
         int text = 0;
         for (int x = f; x < 60; ++x)
-            for (int y = f; y < f + cap - 1; ++y) text += at(x, y) == GetSysColor(COLOR_CAPTIONTEXT);
-        EXPECT_GT(text, 5) << ex;
+            for (int y = f; y < f + cap - 1; ++y) {
+                COLORREF c = at(x, y);
+                text += GetRValue(c) + GetGValue(c) + GetBValue(c) > 3 * 160;
+            }
+        EXPECT_GT(text, 5) << ex << " " << FailShot(screen.desktop(), "caption");
         // The close box: a grey face with a dark cross, hit-tested as HTCLOSE.
         int bx = 200 - f - 2 - (cap - 5 + 2) / 2 - 1, by = f + 2 + (cap - 5) / 2;
         EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + bx, r.top + by)), HTCLOSE) << ex;

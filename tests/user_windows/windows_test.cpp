@@ -2,6 +2,8 @@
 // subclassing, text and data, system metrics and colours.
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/user/message_box_window.h"
 #include "tests/user_windows/wm_test_support.h"
 
@@ -216,6 +218,19 @@ TEST_F(WindowsTest, SystemMetricsColoursAndWorkArea) {
     pelmo::user::ResetSysColors();
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
     DestroyWindow(w);
+}
+
+TEST_F(WindowsTest, WindowsEndWithTheirThread) {
+    HWND top = nullptr, child = nullptr;
+    std::thread t([&] {
+        top = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        child = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+        SetTimer(top, 1, 10, nullptr);
+    });
+    t.join();
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(FindWindowA("TestWnd", nullptr), nullptr);
 }
 
 TEST_F(WindowsTest, ExitWindowsRecordsByDefault) {
