@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -83,7 +85,11 @@ std::mutex& FtMutex() {
 FT_Library Library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+        // The classic bytecode interpreter hints horizontally too: stems land on whole
+        // pixels, so small dialog text is crisp as on the original screens.
+        FT_UInt version = 35;
+        FT_Property_Set(l, "truetype", "interpreter-version", &version);
         return l;
     }();
     return lib;
@@ -99,22 +105,26 @@ struct FaceChoice {
     // fontconfig families to try in order; the last one is taken whatever it matches.
     std::vector<std::string> families;
     bool symbol = false;
+    // Cell height per character height, when the stand-in must keep the proportions of
+    // the face it replaces (0: the face's own).
+    double cellRatio = 0;
 };
 
 // The system's face names and what stands in for them here.
 FaceChoice ChooseFace(std::string_view name) {
     std::string n = Lower(name);
     if (n == "webdings") return FaceChoice{{}, true};
-    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false};
+    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}};
     if (n == "courier" || n == "courier new" || n == "lucida console")
-        return FaceChoice{{"DejaVu Sans Mono", "monospace"}, false};
+        return FaceChoice{{"DejaVu Sans Mono", "monospace"}};
+    if (n == "arial" || n == "helvetica") return FaceChoice{{"Liberation Sans", "DejaVu Sans", "sans-serif"}};
     if (n.empty() || n == "ms sans serif" || n == "ms shell dlg" || n == "ms shell dlg 2" ||
-        n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" ||
-        n == "tahoma" || n == "arial")
-        // The condensed cut matches the classic dialog face's widths (6-pixel dialog base
-        // units at 8 points), so dialogs keep their designed size.
-        return FaceChoice{{"DejaVu Sans Condensed", "DejaVu Sans", "sans-serif"}, false};
-    return FaceChoice{{std::string(name)}, false};
+        n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" || n == "tahoma")
+        // A fully hinted face of the classic dialog face's widths (6-pixel dialog base
+        // units at 8 points), given that face's 13-pixel cell at a character height of
+        // 11, so that dialogs keep their designed size and their text stays crisp.
+        return FaceChoice{{"Liberation Sans", "DejaVu Sans", "sans-serif"}, false, 13.0 / 11.0};
+    return FaceChoice{{std::string(name)}};
 }
 
 struct FoundFile {
@@ -164,7 +174,7 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
 
 class FreeTypeFont final : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file)
+    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file, double cellRatio)
         // Pixel faces stay sharp; outline faces are antialiased unless told otherwise.
         : face_(face), mono_(!FT_IS_SCALABLE(face) || lf.lfQuality == NONANTIALIASED_QUALITY) {
         faceName_ = lf.lfFaceName;
@@ -174,7 +184,7 @@ public:
         embolden_ = want >= 600 && file.weight < FC_WEIGHT_DEMIBOLD;
         slant_ = lf.lfItalic && file.slant == FC_SLANT_ROMAN;
         metrics_.weight = want;
-        SetSize(lf);
+        SetSize(lf, cellRatio);
         Measure();
     }
     ~FreeTypeFont() override {
@@ -192,7 +202,7 @@ public:
     }
 
 private:
-    void SetSize(const LOGFONTA& lf) {
+    void SetSize(const LOGFONTA& lf, double cellRatio) {
         int h = lf.lfHeight;
         if (FT_HAS_FIXED_SIZES(face_) && !FT_IS_SCALABLE(face_)) {
             // Pixel faces: the strike nearest the request, ties to the larger.
@@ -227,15 +237,21 @@ private:
             desc = os2->usWinDescent;
         }
         double upem = face_->units_per_EM ? face_->units_per_EM : 1000;
+        const double cellPerEm = cellRatio > 0 ? cellRatio : (asc + desc) / upem;
         double em;
         if (h < 0) em = -h;
-        else if (h > 0) em = h * upem / (asc + desc);
+        else if (h > 0) em = h / cellPerEm;
         else em = 12;
         emPixels_ = std::max(1, static_cast<int>(std::lround(em)));
         FT_Set_Pixel_Sizes(face_, 0, emPixels_);
         ascent_ = static_cast<int>(std::lround(asc * emPixels_ / upem));
         descent_ = static_cast<int>(std::lround(desc * emPixels_ / upem));
-        if (h > 0 && ascent_ + descent_ != h) descent_ = h - ascent_;  // the cell asked for
+        // The cell asked for (positive heights), or the one of the face stood in for.
+        int cell = h > 0 ? h : (cellRatio > 0 ? static_cast<int>(std::lround(emPixels_ * cellRatio)) : 0);
+        if (cell > 0 && ascent_ + descent_ != cell) {
+            if (ascent_ >= cell) ascent_ = cell - 1;
+            descent_ = cell - ascent_;
+        }
         if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF)
             aveFromTable_ = static_cast<int>(std::lround(os2->xAvgCharWidth * emPixels_ / upem));
         if (face_->underline_position)
@@ -438,7 +454,7 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) == 0) {
             FT_Select_Charmap(face, FT_ENCODING_UNICODE);
             lock.unlock();
-            return std::make_shared<FreeTypeFont>(face, lf, file);
+            return std::make_shared<FreeTypeFont>(face, lf, file, choice.cellRatio);
         }
     }
     return std::make_shared<BlankFont>(lf);
