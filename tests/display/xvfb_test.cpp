@@ -117,7 +117,12 @@ void Stop(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-TEST(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
+class XvfbTest : public ::testing::TestWithParam<int> {};
+
+// With zoom z every pixel of the headless rendering shows as a z x z block at z times
+// the window's position.
+TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
+    const int zoom = GetParam();
     if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed";
     char dir[] = "/tmp/pelmo-xvfb-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -138,7 +143,7 @@ TEST(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     // The X server picks a free display and tells its number through a pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+    pid_t xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
                         "-nolisten", "tcp"},
                        {});
     close(fds[1]);
@@ -155,7 +160,7 @@ TEST(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
 
     args = {demo, "--seconds", "20"};
     args.insert(args.end(), scene.begin(), scene.end());
-    pid_t shown = Spawn(args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=1"});
+    pid_t shown = Spawn(args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=" + std::to_string(zoom)});
     ASSERT_GT(shown, 0);
 
     // Look until the window shows the scene (or give up after a generous while).
@@ -166,11 +171,12 @@ TEST(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
         auto dump = Capture("/usr/bin/xwd -root -silent -display " + display);
         if (!dump) continue;
         auto screen = ReadXwd(*dump);
-        if (!screen || screen->width < 40 + expected->width || screen->height < 40 + expected->height) continue;
+        if (!screen || screen->width < (40 + expected->width) * zoom || screen->height < (40 + expected->height) * zoom)
+            continue;
         mismatches = 0;
-        for (int y = 0; y < expected->height; ++y)
-            for (int x = 0; x < expected->width; ++x)
-                if (screen->At(40 + x, 40 + y) != expected->At(x, y)) {
+        for (int y = 0; y < expected->height * zoom; ++y)
+            for (int x = 0; x < expected->width * zoom; ++x)
+                if (screen->At(40 * zoom + x, 40 * zoom + y) != expected->At(x / zoom, y / zoom)) {
                     if (mismatches++ == 0)
                         where = std::to_string(x) + "," + std::to_string(y);
                 }
@@ -181,5 +187,7 @@ TEST(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     rmdir(dir);
     EXPECT_EQ(mismatches, 0) << "first difference at " << where;
 }
+
+INSTANTIATE_TEST_SUITE_P(Zoom, XvfbTest, ::testing::Values(1, 2));
 
 }  // namespace
