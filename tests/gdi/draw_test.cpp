@@ -538,3 +538,38 @@ TEST_F(Draw, FarOffCoordinatesAreClippedQuicklyAndSafely) {
     EXPECT_EQ(CreateCompatibleBitmap(dc, 100000, 100000), nullptr);
     DeleteObject(red);
 }
+
+TEST_F(Draw, ClipOperationsCombineWithTheCurrentClip) {
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT all{0, 0, kW, kH};
+    HRGN a = CreateRectRgn(0, 0, 50, 50), b = CreateRectRgn(25, 25, 75, 75), got = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dc, got), 0);  // no application clip yet
+    // AND with no clip yet combines with the whole bitmap.
+    EXPECT_EQ(ExtSelectClipRgn(dc, a, RGN_AND), SIMPLEREGION);
+    EXPECT_EQ(ExtSelectClipRgn(dc, b, RGN_OR), COMPLEXREGION);
+    ExcludeClipRect(dc, 0, 0, 10, 10);
+    FillRect(dc, &all, red);
+    EXPECT_EQ(GetPixel(dc, 5, 5), CLR_INVALID);  // reading outside the clip fails
+    EXPECT_EQ(GetClipRgn(dc, got), 1);
+    EXPECT_TRUE(PtInRegion(got, 70, 70));
+    EXPECT_FALSE(PtInRegion(got, 5, 5));
+    EXPECT_EQ(ExtSelectClipRgn(dc, b, RGN_DIFF), COMPLEXREGION);
+    EXPECT_EQ(ExtSelectClipRgn(dc, nullptr, RGN_AND), ERROR);  // only RGN_COPY may drop the clip
+    EXPECT_EQ(ExtSelectClipRgn(dc, nullptr, RGN_COPY), SIMPLEREGION);
+    EXPECT_EQ(Px(5, 5), kWhite);
+    EXPECT_EQ(Px(15, 5), kRed);
+    EXPECT_EQ(Px(70, 70), kRed);
+    EXPECT_EQ(Px(70, 10), kWhite);
+    // Clip regions are in device units: the viewport origin does not move them.
+    Clear();
+    SelectClipRgn(dc, a);
+    SetViewportOrgEx(dc, -20, 0, nullptr);
+    FillRect(dc, &all, red);  // device -20 ... 180, of which the clip keeps 0 ... 50
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(Ink(), (RECT{0, 0, 50, 50}));
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(got);
+    DeleteObject(red);
+}
