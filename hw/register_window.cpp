@@ -1,0 +1,3 @@
+#include "hw/register_window.h"
+
+RegisterWindow* g_registerWindow = NULL;
