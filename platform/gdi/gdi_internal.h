@@ -65,7 +65,6 @@ std::shared_ptr<T> LookupAs(HGDIOBJ handle, Kind kind) {
     if (!o || o->kind != kind) return nullptr;
     return std::static_pointer_cast<T>(o);
 }
-std::mutex& RegistryMutex();
 
 struct DCState {
     std::shared_ptr<PenObject> pen;
@@ -151,7 +150,7 @@ bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
 // Holds a surface's mutex for one primitive and records what the primitive touched.
 class Paint {
 public:
-    explicit Paint(HDC__* dc) : dc_(dc), s_(*dc->surface), clip_(EffectiveClip(dc)), lock_(s_.mutex()) {}
+    explicit Paint(HDC__* dc) : s_(*dc->surface), clip_(EffectiveClip(dc)), lock_(s_.mutex()) {}
     ~Paint();
     Paint(const Paint&) = delete;
     Paint& operator=(const Paint&) = delete;
@@ -173,7 +172,6 @@ public:
 private:
     void MixRun(uint32_t* d, LONG n, uint32_t pixel);
     int mix_ = R2_COPYPEN;
-    HDC__* dc_;
     Surface& s_;
     const Region& clip_;
     std::unique_lock<std::mutex> lock_;

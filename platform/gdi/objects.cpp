@@ -27,8 +27,6 @@ Registry& Reg() {
 
 }  // namespace
 
-std::mutex& RegistryMutex() { return Reg().mutex; }
-
 HGDIOBJ Register(std::shared_ptr<Object> object) {
     void* h = object.get();
     std::lock_guard lock(Reg().mutex);
@@ -222,7 +220,6 @@ Paint::~Paint() {
     bool notify = !IsEmptyRect(touched_) && s_.MarkDirtyLockedWasClean(touched_);
     lock_.unlock();
     if (notify) s_.NotifyDirty();
-    (void)dc_;
 }
 
 void Paint::Touch(const RECT& r) { touched_ = UnionRects(touched_, r); }
@@ -860,8 +857,6 @@ RECT Ordered(int64_t l, int64_t t, int64_t r, int64_t b) {
                           ClampCoord(std::max(t, b))});
 }
 
-int KindOf(const Region& r) { return r.Kind(); }
-
 }  // namespace
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
@@ -901,7 +896,7 @@ int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
         rb = b->region;
     }
     Region result = Region::Combine(ra, rb, mode);
-    int kind = KindOf(result);
+    int kind = result.Kind();
     std::lock_guard lock(d->mutex);
     d->region = std::move(result);
     return kind;
@@ -918,7 +913,7 @@ int WINAPI OffsetRgn(HRGN region, int dx, int dy) {
     if (!r) return ERROR;
     std::lock_guard lock(r->mutex);
     r->region.Offset(dx, dy);
-    return KindOf(r->region);
+    return r->region.Kind();
 }
 
 int WINAPI GetRgnBox(HRGN region, LPRECT box) {
@@ -926,7 +921,7 @@ int WINAPI GetRgnBox(HRGN region, LPRECT box) {
     if (!r || !box) return ERROR;
     std::lock_guard lock(r->mutex);
     *box = r->region.Bounds();
-    return KindOf(r->region);
+    return r->region.Kind();
 }
 
 BOOL WINAPI PtInRegion(HRGN region, int x, int y) {
