@@ -17,8 +17,8 @@ PelmoCaptureChip::PelmoCaptureChip()
         ReportError("Couldn't initialize Tv hardware");
         return;
     }
-    // With the hardware found, the I2C bus is reset and the scaler's power-on geometry
-    // read here (the components' part of construction).
+    PelmoI2cBus::ResetBus();
+    PelmoScaler::ReadGeometry();
 }
 
 PelmoCaptureChip::~PelmoCaptureChip()

@@ -37,12 +37,14 @@ TEST_F(HwTest, DefaultMachineFindsTheCardAndMapsItsBlock) {
     EXPECT_EQ(Pc().Pci().TotalConfigReads(), 0x52u);  // no other register is read
     // The window reaches the card: power-on IFORM, and writes land.
     machine::CaptureCard& card = *Pc().Cards()[0];
+    // (The constructor's bus reset and scaler set-up wrote before; count from here.)
+    uint64_t writesBefore = card.GetCounters().writes;
     EXPECT_EQ(g_registerWindow->Read(0x004), 0x58u);
     g_registerWindow->Write(0x028, 0x80);
     EXPECT_EQ(card.Load(0x028), 0x80u);
     g_registerWindow->WriteByte(0x110, 0x01);
     EXPECT_EQ(card.Load(0x110), 0x01u);
-    EXPECT_EQ(card.GetCounters().writes, 2u);
+    EXPECT_EQ(card.GetCounters().writes, writesBefore + 2);
     // Deleting the chip touches no register and leaves the mapping.
     auto before = card.GetCounters();
     chip.reset();
