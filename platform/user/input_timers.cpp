@@ -611,6 +611,8 @@ DWORD WINAPI GetMessagePos() {
 
 UINT WINAPI GetDoubleClickTime() { return 500; }
 
+BOOL WINAPI MessageBeep(UINT) { return TRUE; }
+
 // ---- the move loop --------------------------------------------------------------------
 
 namespace pelmo::user {

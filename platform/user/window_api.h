@@ -596,6 +596,8 @@ SHORT WINAPI GetAsyncKeyState(int vk);
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 DWORD WINAPI GetMessagePos();
 UINT WINAPI GetDoubleClickTime();
+// There is no speaker to beep through; the call only succeeds.
+BOOL WINAPI MessageBeep(UINT type);
 
 // The message box (MessageBoxA, MB_*) is in user.h.
 
