@@ -1,6 +1,7 @@
 // Input, timers and the hooks into the message queues; focus, activation and capture;
 // the move loop.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/kernel/handle_table.h"
@@ -243,10 +244,6 @@ bool NextInput(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove
                 d.input[other].push_back(in);
                 WakeThreadFor(other, QS_INPUT);
             }
-            if (in.kind == WM_KEYDOWN || in.kind == WM_KEYUP) {
-                BYTE& k = d.keys[in.key & 0xFF];
-                (void)k;
-            }
         }
         if (ok) {
             *msg = m;
@@ -256,9 +253,7 @@ bool NextInput(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove
 }
 
 bool NextTimer(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
-    MSG probe{filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) ? nullptr : filter, WM_TIMER, 0, 0, 0, {0, 0}};
     if (!Matches(MSG{nullptr, WM_TIMER, 0, 0, 0, {0, 0}}, nullptr, min, max)) return false;
-    (void)probe;
     auto& d = TheDesktop();
     std::lock_guard lock(d.mu);
     auto now = Clock::now();
@@ -598,10 +593,9 @@ SHORT WINAPI GetAsyncKeyState(int vk) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    static HCURSOR current = nullptr;
-    HCURSOR old = current;
-    current = cursor;
-    return old;
+    // The pointer's shape is the host's; only the handle is remembered.
+    static std::atomic<HCURSOR> current{nullptr};
+    return current.exchange(cursor);
 }
 
 DWORD WINAPI GetMessagePos() {
