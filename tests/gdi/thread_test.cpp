@@ -98,3 +98,43 @@ TEST(GdiThreads, DisjointDrawingAndPresentingShareOneSurface) {
     EXPECT_EQ(surface->At(210, 20), 0xDFDFDFu);    // the raised edge's outer light side
     EXPECT_GT(wakeups.load(), 0);
 }
+
+// Objects are shared between threads: creating, selecting, using and deleting them from
+// several threads at once (as the UI and capture threads both do) must not race.
+TEST(GdiThreads, ObjectsAreCreatedUsedAndDeletedFromSeveralThreads) {
+    HRGN shared = CreateEllipticRgn(0, 0, 40, 40);
+    HFONT sharedFont = CreateFont(-12, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Terminal");
+    auto work = [&](int seed) {
+        for (int i = 0; i < 40; ++i) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bm = CreateCompatibleBitmap(dc, 64, 32);
+            HGDIOBJ oldBm = SelectObject(dc, bm);
+            HPEN pen = CreatePen(PS_SOLID, 1 + i % 3, RGB(seed, i, 0));
+            HBRUSH brush = CreateSolidBrush(RGB(i, seed, 0));
+            HFONT font = CreateFont(-(9 + i % 4), 0, 0, 0, (i & 1) ? FW_BOLD : 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                    (i & 2) ? "MS Sans Serif" : "WebDings");
+            HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+            HGDIOBJ oldFont = SelectObject(dc, (i & 4) ? sharedFont : font);
+            SelectClipRgn(dc, shared);
+            Ellipse(dc, 0, 0, 30, 30);
+            TextOut(dc, 1, 1, "Ab=;", 4);
+            EXPECT_TRUE(PtInRegion(shared, 20, 20));
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            DeleteObject(font);  // deleting what another thread may have cached is fine
+            SelectObject(dc, oldFont);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldBm);
+            DeleteObject(pen);
+            DeleteObject(brush);
+            DeleteObject(bm);
+            DeleteDC(dc);
+        }
+    };
+    std::thread a(work, 1), b(work, 2), c(work, 3);
+    a.join();
+    b.join();
+    c.join();
+    DeleteObject(shared);
+    DeleteObject(sharedFont);
+}
