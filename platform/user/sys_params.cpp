@@ -16,7 +16,6 @@ constexpr int kColours = 31;
 struct Scheme {
     std::mutex mu;
     std::array<COLORREF, kColours> colours{};
-    std::array<HBRUSH, kColours> brushes{};
     Scheme() {
         for (int i = 0; i < kColours; ++i) colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
     }
@@ -41,7 +40,6 @@ void ResetSysColors() {
     std::lock_guard lock(s.mu);
     for (int i = 0; i < kColours; ++i) {
         s.colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
-        s.brushes[static_cast<size_t>(i)] = nullptr;  // made again on demand
     }
 }
 
@@ -122,12 +120,8 @@ DWORD WINAPI GetSysColor(int index) {
 
 HBRUSH WINAPI GetSysColorBrush(int index) {
     if (index < 0 || index >= kColours) return nullptr;
-    Scheme& s = TheScheme();
-    std::lock_guard lock(s.mu);
-    HBRUSH& b = s.brushes[static_cast<size_t>(index)];
-    // Brushes of an older scheme stay alive: someone may still have one selected.
-    if (!b) b = CreateSolidBrush(s.colours[static_cast<size_t>(index)]);
-    return b;
+    TheScheme();  // the brush paints through GetSysColor
+    return PelmoSysColorBrush(index);
 }
 
 BOOL WINAPI SetSysColors(int count, const int* indices, const COLORREF* colours) {
@@ -139,7 +133,6 @@ BOOL WINAPI SetSysColors(int count, const int* indices, const COLORREF* colours)
             int index = indices[i];
             if (index < 0 || index >= kColours) continue;
             s.colours[static_cast<size_t>(index)] = colours[i];
-            s.brushes[static_cast<size_t>(index)] = nullptr;
         }
     }
     // Every top-level window hears of it and repaints.
