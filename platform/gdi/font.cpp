@@ -71,6 +71,18 @@ void DecodeText(std::string_view s, std::vector<uint32_t>& out) {
     }
 }
 
+const Glyph* FontInstance::GetGlyph(uint32_t cp) {
+    if (cp < 256)
+        if (const Glyph* g = fast_[cp].load(std::memory_order_acquire)) return g;
+    std::lock_guard lock(mutex_);
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) return &it->second;
+    Glyph& g = glyphs_[cp];
+    Build(cp, g);
+    if (cp < 256) fast_[cp].store(&g, std::memory_order_release);
+    return &g;
+}
+
 namespace {
 
 // ---- FreeType faces --------------------------------------------------------------------
@@ -192,14 +204,6 @@ public:
         FT_Done_Face(face_);
     }
 
-    const Glyph* GetGlyph(uint32_t cp) override {
-        std::lock_guard lock(mutex_);
-        auto it = glyphs_.find(cp);
-        if (it != glyphs_.end()) return &it->second;
-        Glyph& g = glyphs_[cp];
-        Render(cp, g);
-        return &g;
-    }
 
 private:
     void SetSize(const LOGFONTA& lf, double cellRatio) {
@@ -274,7 +278,7 @@ private:
         if (metrics_.fixedPitch) metrics_.aveCharWidth = x;
     }
 
-    void Render(uint32_t cp, Glyph& g) {
+    void Build(uint32_t cp, Glyph& g) override {
         std::lock_guard lock(FtMutex());
         FT_UInt index = FT_Get_Char_Index(face_, cp);
         FT_Int32 flags = FT_LOAD_DEFAULT;
@@ -321,8 +325,6 @@ private:
     bool slant_ = false;
     int emPixels_ = 12;
     int ascent_ = 0, descent_ = 0, aveFromTable_ = 0;
-    std::mutex mutex_;
-    std::unordered_map<uint32_t, Glyph> glyphs_;  // node-based: glyph addresses stay put
 };
 
 // ---- the built-in symbol face ----------------------------------------------------------
@@ -345,14 +347,6 @@ public:
         metrics_.fixedPitch = true;
     }
 
-    const Glyph* GetGlyph(uint32_t cp) override {
-        std::lock_guard lock(mutex_);
-        auto it = glyphs_.find(cp);
-        if (it != glyphs_.end()) return &it->second;
-        Glyph& g = glyphs_[cp];
-        Build(cp, g);
-        return &g;
-    }
 
 private:
     // Coverage of a shape by 4 x 4 supersampling; inside(x, y) in cell units 0..1.
@@ -375,7 +369,7 @@ private:
             }
     }
 
-    void Build(uint32_t cp, Glyph& g) {
+    void Build(uint32_t cp, Glyph& g) override {
         switch (cp) {
             case '=':
                 Paint(g, [](double x, double y) {
@@ -414,8 +408,6 @@ private:
     }
 
     int size_;
-    std::mutex mutex_;
-    std::unordered_map<uint32_t, Glyph> glyphs_;
 };
 
 // A face of last resort when no font file opens: blank glyphs with sane metrics, so
@@ -430,12 +422,10 @@ public:
         metrics_.descent = h - metrics_.ascent;
         metrics_.aveCharWidth = std::max(1, h / 2);
         metrics_.maxCharWidth = metrics_.aveCharWidth;
-        glyph_.advance = metrics_.aveCharWidth;
     }
-    const Glyph* GetGlyph(uint32_t) override { return &glyph_; }
 
-private:
-    Glyph glyph_;
+protected:
+    void Build(uint32_t, Glyph& g) override { g.advance = metrics_.aveCharWidth; }
 };
 
 std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {

@@ -3,7 +3,10 @@
 // once and kept, so drawing the same text every frame renders nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,15 +51,24 @@ public:
     bool underline() const { return underline_; }
     bool strikeOut() const { return strikeOut_; }
     // The glyph of a code point; never null (missing glyphs give the face's default).
-    // Thread-safe; the returned glyph lives as long as the instance.
-    virtual const Glyph* GetGlyph(uint32_t codepoint) = 0;
+    // Thread-safe; the returned glyph lives as long as the instance. Each glyph is
+    // rendered once; the first 256 code points are then found without a lock.
+    const Glyph* GetGlyph(uint32_t codepoint);
 
 protected:
+    // Renders one glyph; called once per code point, under the instance's lock.
+    virtual void Build(uint32_t codepoint, Glyph& out) = 0;
+
     FontMetrics metrics_;
     std::string faceName_;
     bool symbol_ = false;
     bool underline_ = false;
     bool strikeOut_ = false;
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<uint32_t, Glyph> glyphs_;  // node-based: glyph addresses stay put
+    std::atomic<const Glyph*> fast_[256] = {};
 };
 
 // The instance for a logical font (cached: equal requests share one instance).

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,8 @@ bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
 // Holds a surface's mutex for one primitive and records what the primitive touched.
 class Paint {
 public:
-    explicit Paint(HDC__* dc) : s_(*dc->surface), clip_(EffectiveClip(dc)), lock_(s_.mutex()) {}
+    explicit Paint(HDC__* dc)
+        : s_(*dc->surface), clip_(EffectiveClip(dc)), simple_(clip_.Rects().size() == 1), lock_(s_.mutex()) {}
     ~Paint();
     Paint(const Paint&) = delete;
     Paint& operator=(const Paint&) = delete;
@@ -171,9 +173,16 @@ public:
 
 private:
     void MixRun(uint32_t* d, LONG n, uint32_t pixel);
+    // The clip's runs on row y; a one-rectangle clip (the usual case) skips the search.
+    std::span<const RECT> Row(LONG y) const {
+        if (!simple_) return clip_.RowSpans(y);
+        const RECT& r = clip_.Rects().front();
+        return y >= r.top && y < r.bottom ? std::span<const RECT>(&r, 1) : std::span<const RECT>();
+    }
     int mix_ = R2_COPYPEN;
     Surface& s_;
     const Region& clip_;
+    bool simple_;
     std::unique_lock<std::mutex> lock_;
     RECT touched_{0, 0, 0, 0};
 };

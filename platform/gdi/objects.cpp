@@ -255,7 +255,7 @@ void Paint::MixRun(uint32_t* d, LONG n, uint32_t p) {
 
 void Paint::Span(LONG y, LONG x0, LONG x1, uint32_t pixel) {
     if (x1 <= x0) return;
-    for (const RECT& c : clip_.RowSpans(y)) {
+    for (const RECT& c : Row(y)) {
         LONG a = std::max(x0, c.left), b = std::min(x1, c.right);
         if (a >= b) continue;
         MixRun(s_.row(y) + a, b - a, pixel);
@@ -274,14 +274,16 @@ void Paint::Fill(const RECT& r, uint32_t pixel) {
 }
 
 void Paint::Pixel(LONG x, LONG y, uint32_t pixel) {
-    if (!clip_.Contains(x, y)) return;
+    bool inside = false;
+    for (const RECT& c : Row(y)) inside |= x >= c.left && x < c.right;
+    if (!inside) return;
     MixRun(s_.row(y) + x, 1, pixel);
     Touch(RECT{x, y, x + 1, y + 1});
 }
 
 void Paint::BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel) {
     const uint32_t sr = (pixel >> 16) & 0xFF, sg = (pixel >> 8) & 0xFF, sb = pixel & 0xFF;
-    for (const RECT& c : clip_.RowSpans(y)) {
+    for (const RECT& c : Row(y)) {
         LONG a = std::max(x0, c.left), b = std::min<LONG>(x0 + n, c.right);
         if (a >= b) continue;
         uint32_t* d = s_.row(y);
