@@ -380,3 +380,35 @@ TEST_F(Text, ExtTextOutFillsAndClipsToItsRectangle) {
     ExtTextOut(dc, 10, 10, 0, nullptr, "III", 3, dx);
     EXPECT_GE(Ink().right - Ink().left, 41);
 }
+
+TEST_F(Text, WeightItalicUnderlineAndStrikeOutChangeTheInk) {
+    auto ink = [&](int weight, BYTE italic, BYTE underline, BYTE strike, RECT* box) {
+        Clear();
+        LOGFONTA lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = weight;
+        lf.lfItalic = italic;
+        lf.lfUnderline = underline;
+        lf.lfStrikeOut = strike;
+        std::strcpy(lf.lfFaceName, "MS Sans Serif");
+        HFONT f = CreateFontIndirect(&lf);
+        fonts_.push_back(f);
+        SelectObject(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        TextOut(dc, 10, 10, "Hlll", 4);
+        *box = Ink();
+        return CountNot(RECT{0, 0, kW, kH}, kWhite);
+    };
+    RECT plain, bold, italic, under, strike;
+    int nPlain = ink(FW_NORMAL, 0, 0, 0, &plain);
+    int nBold = ink(FW_BOLD, 0, 0, 0, &bold);
+    ink(FW_NORMAL, 1, 0, 0, &italic);
+    ink(FW_NORMAL, 0, 1, 0, &under);
+    int nStrike = ink(FW_NORMAL, 0, 0, 1, &strike);
+    EXPECT_GT(nBold, nPlain + 4);
+    EXPECT_GT(under.bottom, plain.bottom);  // a line below the baseline
+    EXPECT_GT(nStrike, nPlain + 4);         // a line through the letters (crossing the H bar)
+    EXPECT_EQ(strike.bottom, plain.bottom);
+    // Slanted: the letters' tops lean right, so the ink reaches further right.
+    EXPECT_GT(italic.right, plain.right);
+}
