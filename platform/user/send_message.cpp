@@ -46,14 +46,15 @@ void CompleteAll(Inbox& box);
 std::shared_ptr<Inbox> InboxOf(DWORD tid, bool create) {
     static bool hooked = [] {
         // Messages sent to a thread that ends are answered with 0, so no sender hangs.
+        // The ended thread's inbox stays, marked gone, so that a late sender is refused
+        // at once instead of queueing where nobody looks (thread ids are never reused).
         kernel::AddThreadExitHook([](DWORD tid) {
             std::shared_ptr<Inbox> box;
             {
                 std::lock_guard lock(g_inboxes_mu);
-                auto it = Inboxes().find(tid);
-                if (it == Inboxes().end()) return;
-                box = it->second;
-                Inboxes().erase(it);
+                auto& slot = Inboxes()[tid];
+                if (!slot) slot = std::make_shared<Inbox>();
+                box = slot;
             }
             CompleteAll(*box);
         });

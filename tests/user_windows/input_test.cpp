@@ -64,9 +64,28 @@ TEST_F(InputTest, MouseGoesToTheChildUnderThePointInClientCoordinates) {
     PumpUntilIdle();
     EXPECT_EQ(who, panel);
     EXPECT_EQ(GET_X_LPARAM(where), 55);
+    // A child that answers HTTRANSPARENT (a label) passes the click to its parent too.
+    EnableWindow(child, TRUE);
+    rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM lp, LRESULT* r) {
+        if (m == WM_NCHITTEST && h == child) {
+            *r = HTTRANSPARENT;
+            return true;
+        }
+        if (m == WM_LBUTTONDOWN) {
+            who = h;
+            where = lp;
+        }
+        return false;
+    };
+    who = nullptr;
+    InjectMouse(WM_LBUTTONDOWN, Screen(panel, 56, 70));
+    InjectMouse(WM_LBUTTONUP, Screen(panel, 56, 70));
+    PumpUntilIdle();
+    EXPECT_EQ(who, panel);
+    EXPECT_EQ(GET_X_LPARAM(where), 56);
     POINT cursor;
     GetCursorPos(&cursor);
-    EXPECT_EQ(cursor.x, Screen(panel, 55, 70).x);
+    EXPECT_EQ(cursor.x, Screen(panel, 56, 70).x);
     DestroyWindow(panel);
 }
 
@@ -298,6 +317,23 @@ TEST_F(InputTest, SendMessageAcrossThreadsRunsOnTheTargetThreadWithoutDeadlock) 
     EXPECT_TRUE(SendMessageTimeoutA(other.hwnd, WM_USER, 4, 0, SMTO_NORMAL, 5000, &result));
     EXPECT_EQ(result, 8u);
     DestroyWindow(mine);
+}
+
+TEST_F(InputTest, SendingToAThreadThatEndsReturnsInsteadOfHanging) {
+    std::atomic<HWND> target{nullptr};
+    std::atomic<bool> go{false};
+    // The thread owns a window but never looks at its queue again, then ends.
+    std::thread t([&] {
+        target = CreateWindowExA(0, "Panel", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        while (!go) std::this_thread::yield();
+        Sleep(50);
+    });
+    while (!target) std::this_thread::yield();
+    go = true;
+    EXPECT_EQ(SendMessageA(target, WM_USER, 1, 0), 0);
+    t.join();
+    EXPECT_FALSE(IsWindow(target));
+    EXPECT_EQ(SendMessageA(target, WM_USER, 1, 0), 0);  // and afterwards, at once
 }
 
 TEST_F(InputTest, WarningBoxIsModalToItsOwner) {
