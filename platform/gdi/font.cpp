@@ -452,7 +452,12 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
 
 }  // namespace
 
-std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& lf) {
+std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& request) {
+    // Glyph images grow with the square of the height: beyond a screenful a request is
+    // a mistake, and must not exhaust memory.
+    constexpr LONG kMaxHeight = 1024;
+    LOGFONTA lf = request;
+    lf.lfHeight = std::clamp(lf.lfHeight, -kMaxHeight, kMaxHeight);
     // Fonts that draw alike share one instance and its glyph cache.
     std::string key = Lower(lf.lfFaceName);
     key += '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(lf.lfWeight) + '|' +

@@ -42,6 +42,7 @@ TEST_F(Text, FacesResolveWithMetricsThatAddUp) {
         {"WebDings", -16, 16, true},
         {"No Such Face At All", -14, 0, false},
         {"MS Sans Serif", 20, 20, false},  // positive: the cell height
+        {"WebDings", -100000, 1024, true},  // absurd heights are capped, not allocated
     };
     for (const Case& c : cases) {
         SelectObject(dc, Font(c.face, c.height));
@@ -53,7 +54,7 @@ TEST_F(Text, FacesResolveWithMetricsThatAddUp) {
         }
         // Outline faces: a negative height is the character height (cell less leading).
         // The pixel face for "Terminal" has its nearest strike instead.
-        if (c.height < 0 && std::strcmp(c.face, "Terminal") != 0) {
+        if (c.height < 0 && c.height > -1024 && std::strcmp(c.face, "Terminal") != 0) {
             EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height) << c.face;
         }
         EXPECT_GT(tm.tmAveCharWidth, 0) << c.face;
