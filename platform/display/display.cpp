@@ -1,4 +1,5 @@
 // Choosing, starting and stopping the process's display.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -41,8 +42,17 @@ Display* StartDisplay(const DisplayOptions& options) {
     DisplayKind kind = options.kind ? *options.kind : ChooseDisplayKind();
     if (kind == DisplayKind::Sdl) {
         g_display = MakeSdlDisplay(options.zoom > 0 ? options.zoom : ZoomFromEnv());
-        if (!g_display) return nullptr;
-    } else {
+        const char* forced = std::getenv("PELMO_DISPLAY");
+        bool asked = options.kind || (forced && std::strcmp(forced, "sdl") == 0);
+        // A display that was only guessed from the environment and cannot be opened
+        // gives way to the headless desktop; one that was asked for by name fails.
+        if (!g_display && asked) return nullptr;
+        if (!g_display) {
+            std::fprintf(stderr, "no screen could be opened; running on the headless desktop\n");
+            kind = DisplayKind::Headless;
+        }
+    }
+    if (kind == DisplayKind::Headless) {
         auto headless = std::make_unique<HeadlessDesktop>(options.width, options.height);
         user::SetDisplaySink(headless.get(), options.width, options.height);
         g_display = std::move(headless);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -133,10 +134,20 @@ private:
         // framebuffer would cost a software renderer's threads on machines without a GPU.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+        // Only a driver that shows windows to someone counts; the rest stand in for none.
+        if (ok) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                std::strcmp(driver, "evdev") == 0) {
+                std::fprintf(stderr, "SDL display: no screen (video driver %s)\n", driver ? driver : "none");
+                SDL_Quit();
+                ok = false;
+            }
+        }
         SDL_DisplayMode mode{};
         if (ok && SDL_GetDesktopDisplayMode(0, &mode) != 0) ok = false;
         if (ok) wakeEvent_ = SDL_RegisterEvents(1);
-        if (!ok) std::fprintf(stderr, "SDL display: %s\n", SDL_GetError());
+        if (!ok && *SDL_GetError()) std::fprintf(stderr, "SDL display: %s\n", SDL_GetError());
         {
             std::lock_guard lock(mu_);
             state_ = ok ? 1 : -1;
