@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "hw/chip_i2c.h"
+#include "machine/card_i2c.h"
 #include "machine/machine.h"
 #include "platform/vmm/virtual_pc.h"
-#include "tests/chip/fake_i2c_device.h"
 
 namespace {
 
@@ -17,15 +17,14 @@ void SetFrequency(benchmark::State& state) {
     pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
     machine::Machine& pc = pelmo::platform::VirtualPc();
     machine::CaptureCard* card = pc.Cards().at(0).get();
-    FakeI2cDevice device;
+    // The card's own bus and tuner, with every register write counted.
+    machine::CardI2c bus;
     uint64_t lineChanges = 0;
-    card->SetReadHandler(machine::bt::I2C, [&device](machine::CaptureCard&, uint32_t) {
-        return static_cast<uint32_t>(device.Scl() << 1 | device.Sda());
-    });
+    card->SetReadHandler(machine::bt::I2C, [&bus](machine::CaptureCard&, uint32_t) { return bus.Lines(); });
     card->SetWriteHandler(machine::bt::I2C, [&](machine::CaptureCard& c, uint32_t o, uint32_t v) {
         ++lineChanges;
-        device.ChipDrives((v >> 1) & 1, v & 1);
         c.Store(o, v);
+        bus.ChipWrites(v);
     });
     g_registerWindow = reinterpret_cast<RegisterWindow*>(
         static_cast<uintptr_t>(pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize)));
@@ -38,8 +37,6 @@ void SetFrequency(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         tuner.SetFrequency(175250000);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        device.transactions.clear();
-        device.sdaAtClock.clear();
     }
     double changesPerTuning = static_cast<double>(lineChanges) / static_cast<double>(state.iterations());
     double minimum = changesPerTuning * I2C_STEP_MICROSECONDS * 1e-6;
@@ -48,7 +45,10 @@ void SetFrequency(benchmark::State& state) {
     state.counters["minimum_us"] = minimum * 1e6;
     state.counters["tuning_us"] = each * 1e6;
     state.counters["ratio"] = each / minimum;
+    if (!bus.TunedFrequency()) state.SkipWithError("the card's tuner was not tuned");
     g_registerWindow = NULL;
+    // Nothing may call into the bus once it is gone.
+    pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
 }
 
 }  // namespace
