@@ -119,12 +119,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
         if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; flipX = !flipX; }
         if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; flipY = !flipY; }
     }
-    uint32_t pat = 0;
-    if (rop == PATCOPY || rop == PATINVERT) {
-        COLORREF c;
-        if (!BrushColour(d, d->state.brush.get(), &c)) return TRUE;
-        pat = ToPixel(c);
-    }
+    BrushPaint brush;
+    if ((rop == PATCOPY || rop == PATINVERT) && !GetBrushPaint(d, d->state.brush.get(), &brush)) return TRUE;
+    const uint32_t pat = brush.pixel;
     POINT doff = SurfaceOffset(d);
     RECT dr{x + doff.x, y + doff.y, x + doff.x + width, y + doff.y + height};
     const Region& clip = EffectiveClip(d);
@@ -181,7 +178,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
                             if (sx < 0 || sx >= ss->width()) continue;
                             sv = srow[sx];
                         }
-                        drow[px] = Rop(rop, sv, drow[px], pat);
+                        drow[px] = Rop(rop, sv, drow[px], brush.tiled() ? brush.At(px, py) : pat);
                     }
                 }
                 touched = UnionRects(touched, RECT{x0, py, x1, py + 1});

@@ -64,10 +64,10 @@ struct Shape {
 // Fills the inner shape with the brush and the ring between outer and inner with the
 // pen, in one primitive.
 void DrawShape(HDC__* dc, const Shape& outer, const Shape& inner, bool outline, bool fill,
-               COLORREF penColour, COLORREF brushColour) {
+               COLORREF penColour, const BrushPaint& brush) {
     Paint p(dc);
     p.SetMix(dc->state.rop2);
-    uint32_t pen = ToPixel(penColour), brush = ToPixel(brushColour);
+    uint32_t pen = ToPixel(penColour);
     const RECT bounds = p.clip().Bounds();
     for (LONG y = std::max(outer.r.top, bounds.top); y < std::min(outer.r.bottom, bounds.bottom); ++y) {
         LONG o0, o1;
@@ -94,8 +94,8 @@ BOOL ShapeCall(HDC hdc, int l, int t, int r, int b, int ew, int eh, bool ellipse
     POINT off = SurfaceOffset(dc);
     RECT box = Moved(Normalised(l, t, r, b), off);
     int w = PenWidth(dc);
-    COLORREF brush = 0;
-    bool fill = BrushColour(dc, dc->state.brush.get(), &brush);
+    BrushPaint brush;
+    bool fill = GetBrushPaint(dc, dc->state.brush.get(), &brush);
     if (ellipse) {
         ew = box.right - box.left;
         eh = box.bottom - box.top;
@@ -191,10 +191,10 @@ void Line(Paint& p, LONG x0, LONG y0, LONG x1, LONG y1, int width, uint32_t pixe
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || !rect) return 0;
-    COLORREF c;
-    if (!BrushColour(dc, brush, &c)) return reinterpret_cast<uintptr_t>(brush) ? 1 : 0;
+    BrushPaint b;
+    if (!GetBrushPaint(dc, brush, &b)) return reinterpret_cast<uintptr_t>(brush) ? 1 : 0;
     Paint p(dc);
-    p.Fill(Moved(*rect, SurfaceOffset(dc)), ToPixel(c));
+    p.Fill(Moved(*rect, SurfaceOffset(dc)), b);
     return 1;
 }
 
@@ -267,12 +267,12 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
     HDC__* dc = LookupDC(hdc);
     Region r;
     if (!dc || !PelmoGetRegion(region, &r)) return FALSE;
-    COLORREF c;
-    if (!BrushColour(dc, brush, &c)) return FALSE;
+    BrushPaint b;
+    if (!GetBrushPaint(dc, brush, &b)) return FALSE;
     POINT off = SurfaceOffset(dc);
     r.Offset(off.x, off.y);
     Paint p(dc);
-    for (const RECT& rc : r.Rects()) p.Fill(rc, ToPixel(c));
+    for (const RECT& rc : r.Rects()) p.Fill(rc, b);
     return TRUE;
 }
 
@@ -335,8 +335,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
     }
     Paint p(dc);
     p.SetMix(dc->state.rop2);
-    COLORREF brush;
-    if (BrushColour(dc, dc->state.brush.get(), &brush)) {
+    BrushPaint brush;
+    if (GetBrushPaint(dc, dc->state.brush.get(), &brush)) {
         // Scanlines through pixel centres; a pixel is inside when its centre is.
         const bool winding = dc->state.polyFillMode == WINDING;
         std::vector<std::pair<double, int>> xs;
@@ -362,7 +362,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
                 if (!inside) continue;
                 LONG x0 = static_cast<LONG>(std::ceil(xs[i].first - 0.5));
                 LONG x1 = static_cast<LONG>(std::ceil(xs[i + 1].first - 0.5));
-                p.Span(y, x0, x1, ToPixel(brush));
+                p.Span(y, x0, x1, brush);
             }
         }
     }

@@ -66,6 +66,7 @@
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
 #define BS_HATCHED 2
+#define BS_PATTERN 3
 
 // Background modes.
 #define TRANSPARENT 1
@@ -450,6 +451,9 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF colour);
 HPEN WINAPI CreatePenIndirect(const LOGPEN* pen);
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour);
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
+// A brush tiling the bitmap (its top-left 64 x 64 at most) from the device origin; a
+// 1-bit bitmap paints in the text colour (0) and the background colour (1).
+HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
                          DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
                          DWORD outPrecision, DWORD clipPrecision, DWORD quality,

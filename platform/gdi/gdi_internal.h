@@ -35,6 +35,11 @@ struct BrushObject : Object {
     BrushObject() : Object(Kind::Brush) {}
     int style = BS_SOLID;
     COLORREF colour = 0;
+    // BS_PATTERN: pw x ph pixels tiled from the device origin; a monochrome pattern
+    // paints its 0 pixels in the text colour and its 1 pixels in the background colour.
+    std::vector<uint32_t> pattern;
+    int pw = 0, ph = 0;
+    bool monoPattern = false;
     int sysColour = -1;     // >= 0: always the current system colour of that index
     bool dcColour = false;  // DC_BRUSH: the DC's brush colour
 };
@@ -54,6 +59,7 @@ struct RegionObject : Object {
 struct BitmapObject : Object {
     BitmapObject() : Object(Kind::Bitmap) {}
     std::shared_ptr<Surface> surface;
+    bool mono = false;  // made from 1-bit data: black and white only
     HDC selectedIn = nullptr;  // guarded by the handle registry's mutex
 };
 
@@ -143,7 +149,25 @@ inline BOOL GetPointAttr(HDC__* dc, POINT DCState::*field, LPPOINT out) {
     return TRUE;
 }
 
+// How a brush paints one primitive: a solid pixel or a tiled pattern.
+struct BrushPaint {
+    uint32_t pixel = 0;
+    std::vector<uint32_t> pattern;  // pw x ph, already in the DC's colours
+    int pw = 0, ph = 0;
+    LONG ox = 0, oy = 0;  // surface position of the pattern's (0, 0)
+    bool tiled() const { return !pattern.empty(); }
+    uint32_t At(LONG x, LONG y) const {
+        LONG px = (x - ox) % pw, py = (y - oy) % ph;
+        if (px < 0) px += pw;
+        if (py < 0) py += ph;
+        return pattern[static_cast<size_t>(py) * pw + px];
+    }
+};
+
 COLORREF PenColour(const HDC__* dc);
+// How a brush paints in this DC, FALSE for a null brush. Handles 1..31 are system colours.
+bool GetBrushPaint(const HDC__* dc, HBRUSH brush, BrushPaint* out);
+bool GetBrushPaint(const HDC__* dc, const BrushObject* brush, BrushPaint* out);
 // Colour of a brush, FALSE for a null brush. Brush handles 1..31 are system colours.
 bool BrushColour(const HDC__* dc, HBRUSH brush, COLORREF* out);
 bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
@@ -164,6 +188,9 @@ public:
     // Fills a rectangle (surface coordinates), clipped.
     void Fill(const RECT& r, uint32_t pixel);
     void Pixel(LONG x, LONG y, uint32_t pixel);
+    // The same with a brush, solid or tiled.
+    void Span(LONG y, LONG x0, LONG x1, const BrushPaint& brush);
+    void Fill(const RECT& r, const BrushPaint& brush);
     // Blends a coverage row: cov[i] for pixel x0 + i.
     void BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel);
     void Touch(const RECT& r);

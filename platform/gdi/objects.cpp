@@ -204,6 +204,36 @@ bool BrushColour(const HDC__* dc, const BrushObject* b, COLORREF* out) {
     return true;
 }
 
+bool GetBrushPaint(const HDC__* dc, const BrushObject* b, BrushPaint* out) {
+    COLORREF c;
+    if (!BrushColour(dc, b, &c)) return false;
+    out->pixel = ToPixel(c);
+    out->pattern.clear();
+    if (b->style == BS_PATTERN && !b->pattern.empty()) {
+        out->pattern = b->pattern;
+        if (b->monoPattern) {
+            const uint32_t fg = ToPixel(dc->state.textColour), bg = ToPixel(dc->state.bkColour);
+            for (uint32_t& v : out->pattern) v = (v & 0xFFFFFF) ? bg : fg;
+        }
+        out->pw = b->pw;
+        out->ph = b->ph;
+        out->ox = dc->origin.x;
+        out->oy = dc->origin.y;
+    }
+    return true;
+}
+
+bool GetBrushPaint(const HDC__* dc, HBRUSH brush, BrushPaint* out) {
+    auto v = reinterpret_cast<uintptr_t>(brush);
+    if (v >= 1 && v <= 31) {
+        out->pixel = ToPixel(PelmoSysColor(static_cast<int>(v) - 1));
+        out->pattern.clear();
+        return true;
+    }
+    auto b = LookupAs<BrushObject>(brush, Kind::Brush);
+    return b && GetBrushPaint(dc, b.get(), out);
+}
+
 bool BrushColour(const HDC__* dc, HBRUSH brush, COLORREF* out) {
     auto v = reinterpret_cast<uintptr_t>(brush);
     if (v >= 1 && v <= 31) {
@@ -271,6 +301,23 @@ void Paint::Fill(const RECT& r, uint32_t pixel) {
         for (LONG y = i.top; y < i.bottom; ++y) MixRun(s_.row(y) + i.left, i.right - i.left, pixel);
         Touch(i);
     }
+}
+
+void Paint::Span(LONG y, LONG x0, LONG x1, const BrushPaint& b) {
+    if (!b.tiled()) return Span(y, x0, x1, b.pixel);
+    for (const RECT& c : Row(y)) {
+        LONG a = std::max(x0, c.left), e = std::min(x1, c.right);
+        if (a >= e) continue;
+        uint32_t* d = s_.row(y);
+        for (LONG x = a; x < e; ++x) MixRun(d + x, 1, b.At(x, y));
+        Touch(RECT{a, y, e, y + 1});
+    }
+}
+
+void Paint::Fill(const RECT& r, const BrushPaint& b) {
+    if (!b.tiled()) return Fill(r, b.pixel);
+    const RECT bounds = IntersectRects(r, clip_.Bounds());
+    for (LONG y = bounds.top; y < bounds.bottom; ++y) Span(y, r.left, r.right, b);
 }
 
 void Paint::Pixel(LONG x, LONG y, uint32_t pixel) {
@@ -725,6 +772,21 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush) {
     return Register(NewBrush(brush->lbColor, style));
 }
 
+HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap) {
+    auto bm = LookupAs<BitmapObject>(bitmap, Kind::Bitmap);
+    if (!bm) return nullptr;
+    // Patterns are small tiles; larger bitmaps give their top-left 64 x 64.
+    const int w = std::min(bm->surface->width(), 64), h = std::min(bm->surface->height(), 64);
+    auto b = NewBrush(0);
+    b->style = BS_PATTERN;
+    b->pattern = bm->surface->Copy(RECT{0, 0, w, h});
+    b->pw = w;
+    b->ph = h;
+    b->monoPattern = bm->mono;
+    b->colour = b->pattern.empty() ? 0 : FromPixel(b->pattern[0]);
+    return Register(std::move(b));
+}
+
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
     if (!font) return nullptr;
     return Register(NewFont(*font));
@@ -782,6 +844,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
     auto b = NewBitmap(width, height);
     if (!b) return nullptr;
+    b->mono = bitsPerPixel == 1;
     if (bits) {
         const auto* src = static_cast<const BYTE*>(bits);
         for (int y = 0; y < height; ++y) {

@@ -573,3 +573,33 @@ TEST_F(Draw, ClipOperationsCombineWithTheCurrentClip) {
     DeleteObject(got);
     DeleteObject(red);
 }
+
+TEST_F(Draw, PatternBrushesTileFromTheDeviceOrigin) {
+    // The classic scroll-bar dither: an 8 x 8 one-bit checkerboard (rows of one WORD).
+    WORD rows[8];
+    for (int i = 0; i < 8; ++i) rows[i] = (i & 1) ? 0x5555 : 0xAAAA;  // leftmost pixel is the top bit
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+    ASSERT_NE(bits, nullptr);
+    HBRUSH dither = CreatePatternBrush(bits);
+    ASSERT_NE(dither, nullptr);
+    DeleteObject(bits);  // the brush keeps its own copy
+    SetTextColor(dc, kRed);   // 0 bits
+    SetBkColor(dc, kBlue);    // 1 bits
+    RECT r{3, 3, 19, 11};
+    FillRect(dc, &r, dither);
+    for (int y = 3; y < 11; ++y)
+        for (int x = 3; x < 19; ++x) ASSERT_EQ(Px(x, y), ((x + y) & 1) ? kRed : kBlue) << x << "," << y;
+    EXPECT_EQ(Px(2, 3), kWhite);
+    // Shapes fill with it too, and PatBlt copies it.
+    SelectObject(dc, dither);
+    PatBlt(dc, 40, 40, 4, 4, PATCOPY);
+    EXPECT_EQ(Px(40, 40), kBlue);
+    EXPECT_EQ(Px(41, 40), kRed);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 60, 60, 70, 70);
+    EXPECT_EQ(Px(60, 60), kBlue);
+    EXPECT_EQ(Px(61, 60), kRed);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(dither);
+}
