@@ -121,6 +121,7 @@ using namespace pelmo::user;
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     auto& d = TheDesktop();
     if (!ps) return nullptr;
+    HideCaretForPaint(hwnd);
     *ps = PAINTSTRUCT{};
     bool nc = false;
     {

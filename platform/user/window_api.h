@@ -601,6 +601,16 @@ BOOL WINAPI MessageBeep(UINT type);
 
 // The message box (MessageBoxA, MB_*) is in user.h.
 
+// ---- the caret (one per thread) ----------------------------------------------------
+BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL WINAPI DestroyCaret();
+BOOL WINAPI SetCaretPos(int x, int y);
+BOOL WINAPI GetCaretPos(LPPOINT point);
+BOOL WINAPI ShowCaret(HWND hwnd);
+BOOL WINAPI HideCaret(HWND hwnd);
+UINT WINAPI GetCaretBlinkTime();
+BOOL WINAPI SetCaretBlinkTime(UINT milliseconds);
+
 // ---- ending the session ----------------------------------------------------------
 #define EWX_LOGOFF 0x00000000
 #define EWX_SHUTDOWN 0x00000001

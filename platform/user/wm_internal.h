@@ -185,6 +185,9 @@ void RunMoveLoop(HWND hwnd, POINT start);
 bool PopInput(DWORD tid, RawInput* out);
 void NoteRetrievedMouse(const RawInput& in);
 
+// The caret leaves the screen while its window paints.
+void HideCaretForPaint(HWND hwnd);
+
 // Takes a window and its children out without any message (their thread has ended).
 void ForgetWindowTree(Window* w);
 

@@ -197,6 +197,41 @@ TEST_F(PaintTest, InvalidationValidationAndUpdateNow) {
     DestroyWindow(w);
 }
 
+TEST_F(PaintTest, CaretInvertsItsRectangleAndGivesWayToPainting) {
+    HWND w = CreateWindowExA(0, "White", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    PumpUntilIdle();
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    EXPECT_EQ(ClientPixel(w, 5, 5), white);  // created hidden
+    ShowCaret(w);
+    EXPECT_EQ(ClientPixel(w, 5, 5), black);
+    EXPECT_EQ(ClientPixel(w, 6, 14), black);
+    EXPECT_EQ(ClientPixel(w, 7, 5), white);
+    SetCaretPos(20, 5);
+    EXPECT_EQ(ClientPixel(w, 5, 5), white);
+    EXPECT_EQ(ClientPixel(w, 20, 5), black);
+    POINT p;
+    GetCaretPos(&p);
+    EXPECT_EQ(p.x, 20);
+    HideCaret(w);
+    EXPECT_EQ(ClientPixel(w, 20, 5), white);
+    ShowCaret(w);
+    // A repaint takes it off first; the next blink puts it back.
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(ClientPixel(w, 20, 5), white);
+    SetCaretBlinkTime(10);
+    MSG m;
+    ASSERT_TRUE(GetMessageA(&m, nullptr, WM_TIMER, WM_TIMER));
+    DispatchMessageA(&m);
+    EXPECT_EQ(ClientPixel(w, 20, 5), black);
+    DestroyCaret();
+    EXPECT_EQ(ClientPixel(w, 20, 5), white);
+    SetCaretBlinkTime(530);
+    DestroyWindow(w);
+}
+
 TEST_F(PaintTest, SiblingsInFrontAreClippedOut) {
     HWND p = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
     HWND below = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, p, nullptr, nullptr, nullptr);
