@@ -102,14 +102,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     HDC__* s = needSrc ? LookupDC(src) : nullptr;
     if (needSrc && !s) return FALSE;
     if (width == 0 || height == 0) return TRUE;
-    x = ClampCoord(x);
-    y = ClampCoord(y);
-    width = ClampCoord(width);
-    height = ClampCoord(height);
-    xSrc = ClampCoord(xSrc);
-    ySrc = ClampCoord(ySrc);
-    srcWidth = ClampCoord(srcWidth);
-    srcHeight = ClampCoord(srcHeight);
+    ClampCoords(x, y, width, height, xSrc, ySrc, srcWidth, srcHeight);
     // Negative sizes mirror; bring everything to positive sizes with a flip flag.
     bool flipX = false, flipY = false;
     if (width < 0) { x += width; width = -width; flipX = !flipX; }
@@ -292,10 +285,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
     if (!dc || !bits || !ReadDib(info, colourUse, &f)) return 0;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return 0;
     const int w = ClampCoord(width), h = ClampCoord(height);
-    xDest = ClampCoord(xDest);
-    yDest = ClampCoord(yDest);
-    xSrc = ClampCoord(xSrc);
-    ySrc = ClampCoord(ySrc);
+    ClampCoords(xDest, yDest, xSrc, ySrc);
     if (startScan >= static_cast<UINT>(f.height)) return 0;
     lines = std::min<UINT>(lines, f.height - startScan);
     if (w == 0 || h == 0 || lines == 0) return static_cast<int>(lines);
@@ -341,12 +331,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
     DibFormat f;
     if (!dc || !bits || !ReadDib(info, colourUse, &f) || rop != SRCCOPY) return 0;
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
-    xDest = ClampCoord(xDest);
-    yDest = ClampCoord(yDest);
-    destWidth = ClampCoord(destWidth);
-    destHeight = ClampCoord(destHeight);
-    xSrc = ClampCoord(xSrc);
-    ySrc = ClampCoord(ySrc);
+    ClampCoords(xDest, yDest, destWidth, destHeight, xSrc, ySrc);
     const BYTE* base = static_cast<const BYTE*>(bits);
     POINT off = SurfaceOffset(dc);
     const Region& clip = EffectiveClip(dc);
@@ -510,10 +495,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, 
     if (cx == 0) cx = ic->width;
     if (cy == 0) cy = ic->height;
     if (cx <= 0 || cy <= 0) return FALSE;
-    x = ClampCoord(x);
-    y = ClampCoord(y);
-    cx = ClampCoord(cx);
-    cy = ClampCoord(cy);
+    ClampCoords(x, y, cx, cy);
     if (flags == 0) flags = DI_NORMAL;
     if (flickerFree) {
         RECT r{x, y, x + cx, y + cy};

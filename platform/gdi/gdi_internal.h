@@ -128,6 +128,11 @@ inline RECT ClampRect(const RECT& r) {
     return RECT{ClampCoord(r.left), ClampCoord(r.top), ClampCoord(r.right), ClampCoord(r.bottom)};
 }
 inline POINT ClampPoint(POINT p) { return POINT{ClampCoord(p.x), ClampCoord(p.y)}; }
+// Clamps each argument in place.
+template <class... T>
+void ClampCoords(T&... v) {
+    ((v = ClampCoord(v)), ...);
+}
 
 // Logical -> surface offset of a DC.
 inline POINT SurfaceOffset(const HDC__* dc) {
