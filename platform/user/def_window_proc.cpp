@@ -176,6 +176,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         }
         return 0;
     case WM_NCLBUTTONDOWN:
+        if (wparam == HTVSCROLL || wparam == HTHSCROLL) {
+            TrackScrollBar(hwnd, wparam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+            return 0;
+        }
         if (wparam == HTCAPTION) {
             ActivateWindow(hwnd, true);
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);

@@ -57,6 +57,8 @@ RECT ClientRectFor(DWORD style, DWORD ex_style, int width, int height) {
     int b = FrameWidth(style, ex_style);
     int cap = CaptionHeight(style, ex_style);
     RECT r{b, b + cap, width - b, height - b};
+    if (style & WS_VSCROLL) r.right -= GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) r.bottom -= GetSystemMetrics(SM_CYHSCROLL);
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
@@ -188,7 +190,7 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD ex_style) {
     if (!rect) return FALSE;
     // The frame is the same on every side but the top, which also has the caption.
-    RECT c = ClientRectFor(style, ex_style, 10000, 10000);
+    RECT c = ClientRectFor(style & ~(WS_VSCROLL | WS_HSCROLL), ex_style, 10000, 10000);
     rect->left -= c.left;
     rect->top -= c.top;
     rect->right += 10000 - c.right;

@@ -72,7 +72,7 @@ void DrawCloseBox(HDC hdc, RECT box) {
 void PaintFrame(HWND hwnd) {
     FrameLayout f;
     if (!Layout(hwnd, &f)) return;
-    if (f.frame == 0 && f.edge == 0 && RectEmpty(f.caption)) return;
+    if (f.frame == 0 && f.edge == 0 && RectEmpty(f.caption) && !(f.style & (WS_VSCROLL | WS_HSCROLL))) return;
     HDC hdc = GetWindowDC(hwnd);
     if (!hdc) return;
     // Never paint over the client area.
@@ -110,9 +110,12 @@ void PaintFrame(HWND hwnd) {
         if (!RectEmpty(f.closeBox)) DrawCloseBox(hdc, f.closeBox);
     }
     if (f.edge) {
-        RECT e{f.client.left - f.edge, f.client.top - f.edge, f.client.right + f.edge, f.client.bottom + f.edge};
+        // The edge holds the client area and the scroll bars.
+        int top = RectEmpty(f.caption) ? f.frame : f.caption.bottom + 1;
+        RECT e{f.frame, top, f.width - f.frame, f.height - f.frame};
         DrawEdge(hdc, &e, f.edge == 2 ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
     }
+    if (f.style & (WS_VSCROLL | WS_HSCROLL)) PaintScrollBars(hwnd, hdc);
     ReleaseDC(hwnd, hdc);
 }
 
@@ -130,6 +133,14 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
         if (w && w->shape && !w->shape->Contains(x, y)) return HTNOWHERE;
     }
     if (RectContains(f.client, x, y)) return HTCLIENT;
+    {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        if (Window* w = FindWindowLocked(hwnd)) {
+            if (RectContains(ScrollBarRect(w, SB_VERT), x, y)) return HTVSCROLL;
+            if (RectContains(ScrollBarRect(w, SB_HORZ), x, y)) return HTHSCROLL;
+        }
+    }
     if (!RectEmpty(f.caption) && y >= f.caption.top && y <= f.caption.bottom && x >= f.caption.left &&
         x < f.caption.right) {
         if (!RectEmpty(f.closeBox) && RectContains(f.closeBox, x, y)) return HTCLOSE;

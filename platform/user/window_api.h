@@ -601,6 +601,56 @@ BOOL WINAPI MessageBeep(UINT type);
 
 // The message box (MessageBoxA, MB_*) is in user.h.
 
+// ---- standard scroll bars (WS_VSCROLL, WS_HSCROLL) ------------------------------------
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_BOTH 0x0003
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+typedef SCROLLINFO* LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// The window's own bars (SB_HORZ, SB_VERT); scroll-bar controls (SB_CTL) are controls.
+// A press on a bar sends WM_VSCROLL / WM_HSCROLL to the window (lParam 0).
+int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int WINAPI SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int WINAPI GetScrollPos(HWND hwnd, int bar);
+BOOL WINAPI SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+BOOL WINAPI GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+
 // ---- the caret (one per thread) ----------------------------------------------------
 BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL WINAPI DestroyCaret();

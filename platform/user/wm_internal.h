@@ -54,6 +54,15 @@ struct WindowClass {
     std::vector<BYTE> extra;
 };
 
+struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool disabled = false;
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -86,6 +95,8 @@ struct Window {
     bool maximized = false;
     RECT normalRect{};  // where a minimised or maximised window goes back to
     std::optional<Area> shape;  // SetWindowRgn, window coordinates
+
+    ScrollBar scroll[2];  // SB_HORZ, SB_VERT
 
     std::shared_ptr<gdi::Surface> surface;  // top-levels own the pixels of their whole tree
     bool created = false;     // WM_CREATE has returned
@@ -175,6 +186,12 @@ bool ProcessSentMessages();
 // other threads go through SendMessage.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 void NotifyDisplay(HWND hwnd);
+
+// The window's scroll bars: their rectangles (window coordinates; empty without the
+// style), drawing, and the tracking of a press on one.
+RECT ScrollBarRect(const Window* w, int bar);
+void PaintScrollBars(HWND hwnd, HDC window_dc);
+void TrackScrollBar(HWND hwnd, int bar, POINT screen);
 
 // Non-client drawing and hit testing (DefWindowProc's part).
 void PaintFrame(HWND hwnd);

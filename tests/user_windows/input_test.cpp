@@ -319,6 +319,64 @@ TEST_F(InputTest, SendMessageAcrossThreadsRunsOnTheTargetThreadWithoutDeadlock) 
     DestroyWindow(mine);
 }
 
+TEST_F(InputTest, StandardScrollBarSendsScrollMessages) {
+    HWND w = CreateWindowExA(0, "Panel", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_VISIBLE, 100, 100, 200, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    PumpUntilIdle();
+    RECT c;
+    GetClientRect(w, &c);
+    const int sb = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(c.right, 200 - 2 - sb);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 200, 0};
+    EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), 90);  // clamped to max - page + 1
+    EXPECT_EQ(SetScrollPos(w, SB_VERT, 0, TRUE), 90);
+    std::vector<std::pair<int, int>> got;
+    rec.handler = [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+        if (m == WM_VSCROLL) got.emplace_back(LOWORD(wp), HIWORD(wp));
+        return false;
+    };
+    RECT wr;
+    GetWindowRect(w, &wr);
+    int x = wr.right - 1 - sb / 2;
+    EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, wr.top + 100)), HTVSCROLL);
+    auto click = [&](int y) {
+        InjectMouse(WM_LBUTTONDOWN, POINT{x, y});
+        InjectMouse(WM_LBUTTONUP, POINT{x, y});
+        PumpUntilIdle();
+    };
+    click(wr.bottom - 1 - sb / 2);  // the down arrow
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, SB_LINEDOWN);
+    EXPECT_EQ(got[1].first, SB_ENDSCROLL);
+    got.clear();
+    click(wr.bottom - 1 - sb - 10);  // the track below the thumb
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0].first, SB_PAGEDOWN);
+    got.clear();
+    // Dragging the thumb (at the top: position 0) half-way down.
+    int thumb = wr.top + 1 + sb + 5;
+    InjectMouse(WM_LBUTTONDOWN, POINT{x, thumb});
+    InjectMouse(WM_MOUSEMOVE, POINT{x, thumb + 70});
+    InjectMouse(WM_LBUTTONUP, POINT{x, thumb + 70});
+    PumpUntilIdle();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0].first, SB_THUMBTRACK);
+    EXPECT_GT(got[0].second, 30);
+    EXPECT_LT(got[0].second, 60);
+    EXPECT_EQ(got[got.size() - 2].first, SB_THUMBPOSITION);
+    EXPECT_EQ(got[got.size() - 2].second, got[0].second);
+    EXPECT_EQ(got.back().first, SB_ENDSCROLL);
+    SCROLLINFO track{sizeof track, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(w, SB_VERT, &track);
+    EXPECT_EQ(track.nTrackPos, got[0].second);
+    // The arrows are drawn as raised buttons in the face colour.
+    EXPECT_EQ(pelmo::gdi::FromPixel(screen.desktop().PixelAt(x - 4, wr.top + 4)), GetSysColor(COLOR_BTNFACE));
+    ShowScrollBar(w, SB_VERT, FALSE);
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 198);
+    DestroyWindow(w);
+}
+
 TEST_F(InputTest, SendingToAThreadThatEndsReturnsInsteadOfHanging) {
     std::atomic<HWND> target{nullptr};
     std::atomic<bool> go{false};
