@@ -651,6 +651,39 @@ BOOL WINAPI GetScrollRange(HWND hwnd, int bar, int* min, int* max);
 BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
+// ---- scrolling a window's contents -------------------------------------------------
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+// The area is drawn again rather than moved: the scrolled part is invalidated (and the
+// children moved with SW_SCROLLCHILDREN, or always by ScrollWindow without a rectangle).
+int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                          LPRECT update_rect, UINT flags);
+BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
+// ---- hooks (the CBT hook the framework attaches its window objects with) ---------------
+PELMO_DECLARE_HANDLE(HHOOK);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wparam, LPARAM lparam);
+#define WH_CBT 5
+#define HCBT_MOVESIZE 0
+#define HCBT_MINMAX 1
+#define HCBT_ACTIVATE 5
+#define HCBT_CREATEWND 3
+#define HCBT_DESTROYWND 4
+#define HCBT_SETFOCUS 9
+struct CBT_CREATEWNDA {
+    CREATESTRUCTA* lpcs;
+    HWND hwndInsertAfter;
+};
+typedef CBT_CREATEWNDA CBT_CREATEWND;
+// Hooks are per thread (thread_id 0 means the calling thread); only WH_CBT is offered.
+// HCBT_CREATEWND comes before WM_NCCREATE (non-zero fails the creation), HCBT_DESTROYWND
+// before WM_DESTROY.
+HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread_id);
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);
+LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam);
+#define SetWindowsHookEx SetWindowsHookExA
+
 // ---- the caret (one per thread) ----------------------------------------------------
 BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL WINAPI DestroyCaret();

@@ -178,6 +178,8 @@ namespace {
 
 int g_defaultPlacement = 0;
 
+void FreeTree(Window* w);
+
 void LinkWindow(Window* w) {
     auto& d = TheDesktop();
     if (w->parent)
@@ -277,6 +279,13 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     cs.lpszClass = class_name;
     cs.dwExStyle = ex_style;
 
+    CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+    if (CallCbtHook(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) {
+        std::lock_guard lock(d.mu);
+        if (Window* w = FindWindowLocked(hwnd)) FreeTree(w);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -398,6 +407,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
         id = w->id;
         notifyParent = w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->created;
     }
+    CallCbtHook(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0);
     if (notifyParent)
         SendMessageA(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
     for (HWND o : owned)

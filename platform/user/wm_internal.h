@@ -202,6 +202,9 @@ void RunMoveLoop(HWND hwnd, POINT start);
 bool PopInput(DWORD tid, RawInput* out);
 void NoteRetrievedMouse(const RawInput& in);
 
+// The calling thread's CBT hook chain (0 when there is none).
+LRESULT CallCbtHook(int code, WPARAM wparam, LPARAM lparam);
+
 // The caret leaves the screen while its window paints.
 void HideCaretForPaint(HWND hwnd);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 #include "platform/user/message_box_window.h"
 #include "tests/user_windows/wm_test_support.h"
@@ -167,6 +168,64 @@ TEST_F(WindowsTest, SubclassingReplacesAndChainsTheProcedure) {
     PumpUntilIdle();
     EXPECT_EQ(g_subclassed, 2);
     DestroyWindow(w);
+}
+
+// The framework attaches its objects the way the platform's does: a CBT hook sees the
+// window before WM_NCCREATE and subclasses it there.
+std::vector<int> g_cbt;
+HHOOK g_hook = nullptr;
+bool g_refuse = false;
+WNDPROC g_classProc = nullptr;
+bool g_sawNcCreate = false;
+LRESULT CALLBACK Attached(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCCREATE) g_sawNcCreate = true;
+    return CallWindowProcA(g_classProc, h, m, w, l);
+}
+LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
+    g_cbt.push_back(code);
+    if (code == HCBT_CREATEWND) {
+        auto* c = reinterpret_cast<CBT_CREATEWNDA*>(lp);
+        EXPECT_STREQ(c->lpcs->lpszName, "hooked");
+        if (g_refuse) return 1;
+        g_classProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(reinterpret_cast<HWND>(wp), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Attached)));
+    }
+    return CallNextHookEx(g_hook, code, wp, lp);
+}
+
+TEST_F(WindowsTest, CbtHookSeesCreationFirstAndCanRefuseIt) {
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(g_hook);
+    HWND w = CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(g_sawNcCreate);
+    EXPECT_TRUE(rec.Has(w, WM_NCCREATE));  // through the class procedure as well
+    DestroyWindow(w);
+    ASSERT_EQ(g_cbt.size(), 2u);
+    EXPECT_EQ(g_cbt[0], HCBT_CREATEWND);
+    EXPECT_EQ(g_cbt[1], HCBT_DESTROYWND);
+    g_refuse = true;
+    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    g_refuse = false;
+    EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
+    g_cbt.clear();
+    HWND plain = CreateWindowExA(0, "TestWnd", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(g_cbt.empty());
+    DestroyWindow(plain);
+}
+
+TEST_F(WindowsTest, ScrollWindowMovesChildrenAndRepaints) {
+    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND c = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 10, 50, 20, 20, p, nullptr, nullptr, nullptr);
+    PumpUntilIdle();
+    ScrollWindow(p, 0, -30, nullptr, nullptr);
+    RECT r;
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.top, 20);
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(p, &u, FALSE));
+    EXPECT_EQ(u.bottom, 200);
+    DestroyWindow(p);
 }
 
 TEST_F(WindowsTest, TextFontIconAndData) {

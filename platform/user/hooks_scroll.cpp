@@ -1,0 +1,95 @@
+// The CBT hook and window scrolling.
+#include <algorithm>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/wm_internal.h"
+
+struct HHOOK__ {
+    HOOKPROC proc;
+};
+
+namespace pelmo::user {
+namespace {
+
+// The calling thread's CBT hooks, the newest first.
+thread_local std::vector<HHOOK__*> t_hooks;
+
+}  // namespace
+
+LRESULT CallCbtHook(int code, WPARAM wparam, LPARAM lparam) {
+    if (t_hooks.empty()) return 0;
+    HHOOK__* first = t_hooks.front();
+    return first->proc(code, wparam, lparam);
+}
+
+}  // namespace pelmo::user
+
+using namespace pelmo::user;
+
+HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD thread_id) {
+    if (id != WH_CBT || !proc || (thread_id != 0 && thread_id != GetCurrentThreadId())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* h = new HHOOK__{proc};
+    t_hooks.insert(t_hooks.begin(), h);
+    return h;
+}
+
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
+    auto it = std::find(t_hooks.begin(), t_hooks.end(), hook);
+    if (it == t_hooks.end()) return FALSE;
+    t_hooks.erase(it);
+    delete hook;
+    return TRUE;
+}
+
+LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam) {
+    auto it = std::find(t_hooks.begin(), t_hooks.end(), hook);
+    if (it == t_hooks.end() || ++it == t_hooks.end()) return 0;
+    return (*it)->proc(code, wparam, lparam);
+}
+
+int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                          LPRECT update_rect, UINT flags) {
+    auto& d = TheDesktop();
+    RECT area;
+    {
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return ERROR;
+        area = scroll ? *scroll : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        if (clip) area = pelmo::gdi::IntersectRects(area, *clip);
+    }
+    if (flags & SW_SCROLLCHILDREN) {
+        std::vector<HWND> kids;
+        {
+            std::lock_guard lock(d.mu);
+            if (Window* w = FindWindowLocked(hwnd))
+                for (Window* c : w->children) kids.push_back(c->hwnd);
+        }
+        for (HWND c : kids) {
+            RECT r;
+            GetWindowRect(c, &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(hwnd, &p);
+            SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    // The contents are drawn again rather than moved: the whole area needs painting.
+    if (update) {
+        HRGN r = CreateRectRgnIndirect(&area);
+        CombineRgn(update, r, nullptr, RGN_COPY);
+        DeleteObject(r);
+    }
+    if (update_rect) *update_rect = area;
+    if (flags & SW_INVALIDATE) InvalidateRect(hwnd, &area, (flags & SW_ERASE) ? TRUE : FALSE);
+    return pelmo::gdi::IsEmptyRect(area) ? NULLREGION : SIMPLEREGION;
+}
+
+BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
+    return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR;
+}
