@@ -1,0 +1,129 @@
+#include "machine/card_timing.h"
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+
+#include "machine/capture_card.h"
+
+namespace machine {
+
+namespace {
+
+uint64_t HostNanoseconds() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+constexpr uint32_t kPres = 1u << 7, kHloc = 1u << 6, kField = 1u << 5, kNuml = 1u << 4, kPlock = 1u << 2,
+                   kLof = 1u << 1;
+
+}  // namespace
+
+CardTiming::CardTiming(CaptureCard& card, Clock clock)
+    : card_(card), clock_(clock ? std::move(clock) : Clock(HostNanoseconds)) {
+    anchorNs_ = clock_();
+    // The registers that set the generator's clock and frame: move the anchor on with
+    // the old setting, then take the write.
+    for (uint32_t offset : {bt::PLL_F_LO, bt::PLL_F_HI, bt::PLL_XCI, bt::TGCTRL, bt::VTOTAL_LO, bt::VTOTAL_HI}) {
+        uint32_t writable = CaptureCard::Find(offset)->writable;
+        card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
+            Position before = Reanchor(clock_());
+            c.Store(o, (c.Load(o) & ~writable) | (value & writable));
+            // A frame made shorter than the line it has reached ends there.
+            if (anchorClocks_ >= double{kLineClocks} * FrameLines(c)) {
+                anchorClocks_ = 0;
+                anchorFields_ = before.fields + 1;
+            }
+        });
+    }
+    card.SetReadHandler(bt::DSTATUS, [this](CaptureCard&, uint32_t) { return Dstatus(); });
+    // The field counter counts; a write does not set it.
+    card.SetReadHandler(bt::FCAP, [this](CaptureCard&, uint32_t) { return static_cast<uint32_t>(Now().fields & 0xFF); });
+}
+
+double CardTiming::ClockHz(const CaptureCard& card) {
+    bool fromPll = (card.Load(bt::TGCTRL) >> 3 & 3) == 1;
+    if (!fromPll) return kCrystalHz;
+    uint32_t xci = card.Load(bt::PLL_XCI);
+    double multiplier = (xci & 0x3F) + ((card.Load(bt::PLL_F_HI) & 0xFF) * 256 + (card.Load(bt::PLL_F_LO) & 0xFF)) / 65536.0;
+    double divider = ((xci & 0x40) ? 4.0 : 6.0) * ((xci & 0x80) ? 2.0 : 1.0);
+    return kCrystalHz * multiplier / divider;
+}
+
+uint32_t CardTiming::FrameLines(const CaptureCard& card) {
+    return ((card.Load(bt::VTOTAL_HI) & 3) << 8 | (card.Load(bt::VTOTAL_LO) & 0xFF)) + 1;
+}
+
+CardTiming::Position CardTiming::PositionAt(uint64_t ns) const {
+    uint32_t frameLines = FrameLines(card_);
+    // Times before the anchor (a clock read just before a resynchronisation) count as the anchor.
+    double elapsed = ns > anchorNs_ ? static_cast<double>(ns - anchorNs_) * 1e-9 : 0.0;
+    double clocks = anchorClocks_ + elapsed * ClockHz(card_);
+    double frameClocks = double{kLineClocks} * frameLines;
+    double frames = std::floor(clocks / frameClocks);
+    double inFrame = clocks - frames * frameClocks;
+    uint32_t line = static_cast<uint32_t>(inFrame / kLineClocks);
+    if (line >= frameLines) line = frameLines - 1;  // rounding at the very end of a frame
+    uint32_t oddLines = (frameLines + 1) / 2;
+    Position p;
+    p.frameLines = frameLines;
+    p.line = line;
+    p.lineClock = inFrame - double{kLineClocks} * line;
+    // A frame of one line has no even field.
+    p.evenField = frameLines > 1 && line >= oddLines;
+    p.fields = anchorFields_ + 2 * static_cast<uint64_t>(frames) + (p.evenField ? 1 : 0);
+    return p;
+}
+
+CardTiming::Position CardTiming::Reanchor(uint64_t ns) {
+    auto lock = card_.Lock();
+    Position p = PositionAt(ns);
+    anchorNs_ = std::max(ns, anchorNs_);
+    anchorClocks_ = double{kLineClocks} * p.line + p.lineClock;
+    anchorFields_ = p.fields - (p.evenField ? 1 : 0);
+    return p;
+}
+
+CardTiming::Position CardTiming::Now() const { return At(clock_()); }
+
+CardTiming::Position CardTiming::At(uint64_t ns) const {
+    auto lock = card_.Lock();
+    return PositionAt(ns);
+}
+
+uint32_t CardTiming::Dstatus() const {
+    auto lock = card_.Lock();
+    Position p = PositionAt(clock_());
+    uint32_t bits = 0;
+    if (signal_.present) bits |= kPres;
+    if (signal_.present && signal_.locked) bits |= kHloc;
+    if (p.evenField) bits |= kField;
+    if (signal_.present && signal_.lines625) bits |= kNuml;
+    if (ClockHz(card_) > 0) bits |= kPlock;
+    if (signal_.present && signal_.lumaOverflow) bits |= kLof;
+    return bits;
+}
+
+void CardTiming::SetSignal(const CardSignal& signal) {
+    auto lock = card_.Lock();
+    signal_ = signal;
+}
+
+CardSignal CardTiming::Signal() const {
+    auto lock = card_.Lock();
+    return signal_;
+}
+
+void CardTiming::Resynchronise(uint64_t atNs) {
+    auto lock = card_.Lock();
+    atNs = std::min(atNs, clock_());
+    Position p = PositionAt(atNs);
+    anchorNs_ = std::max(atNs, anchorNs_);
+    anchorClocks_ = 0;
+    // The frame in progress ends here: the next field start is counted.
+    anchorFields_ = p.fields + 1;
+}
+
+}  // namespace machine
