@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -150,7 +151,9 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     ASSERT_GT(xvfb, 0);
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    pollfd pfd{fds[0], POLLIN, 0};
+    // An X server that never says its number within 10 s counts as not starting.
+    while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
         Stop(xvfb);
