@@ -118,6 +118,12 @@ void Stop(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
+// Stops a child this test started, however the test leaves.
+struct Child {
+    pid_t pid = -1;
+    ~Child() { Stop(pid); }
+};
+
 class XvfbTest : public ::testing::TestWithParam<int> {};
 
 // With zoom z every pixel of the headless rendering shows as a z x z block at z times
@@ -144,27 +150,26 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     // The X server picks a free display and tells its number through a pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+    Child xvfb;
+    xvfb.pid = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
                         "-nolisten", "tcp"},
                        {});
     close(fds[1]);
-    ASSERT_GT(xvfb, 0);
+    ASSERT_GT(xvfb.pid, 0);
     std::string number;
     char c;
     pollfd pfd{fds[0], POLLIN, 0};
     // An X server that never says its number within 10 s counts as not starting.
     while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) {
-        Stop(xvfb);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
+    if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
     std::string display = ":" + number;
 
     args = {demo, "--seconds", "20"};
     args.insert(args.end(), scene.begin(), scene.end());
-    pid_t shown = Spawn(args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=" + std::to_string(zoom)});
-    ASSERT_GT(shown, 0);
+    Child shown;
+    shown.pid = Spawn(args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=" + std::to_string(zoom)});
+    ASSERT_GT(shown.pid, 0);
 
     // Look until the window shows the scene (or give up after a generous while).
     int mismatches = -1;
@@ -184,8 +189,8 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
                         where = std::to_string(x) + "," + std::to_string(y);
                 }
     }
-    Stop(shown);
-    Stop(xvfb);
+    Stop(shown.pid);
+    shown.pid = -1;
     std::remove(raw.c_str());
     rmdir(dir);
     EXPECT_EQ(mismatches, 0) << "first difference at " << where;
