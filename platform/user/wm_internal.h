@@ -171,7 +171,6 @@ bool HasCaption(DWORD style);
 void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool children);
 void InvalidateWholeTree(Window* w);  // frame, client, every child
 void InvalidateParentArea(Window* w, const RECT& rect_in_parent);
-void SurfaceResized(Window* root);
 
 // Installs the window system's hooks into the message queues (once).
 void EnsureHooks();
