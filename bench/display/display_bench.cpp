@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -77,10 +78,22 @@ void BM_SetDIBitsToDevicePresentedHeadless(benchmark::State& state) {
     std::vector<BYTE> bits(360 * 288, 128);
     screen.desktop().Present();
     int n = 0;
+    auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         DrawFrame(w, info, bits, n++);
         screen.desktop().Present();
     }
+    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / std::max<int64_t>(1, state.iterations());
+    // The floor of the same run: copying the picture's 32-bit pixels once.
+    std::vector<uint32_t> a(360 * 288, 0x808080), b(360 * 288);
+    auto f0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        a[static_cast<size_t>(i)] ^= 1;
+    }
+    double floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count() / 2000;
+    state.counters["times_floor"] = each / floor;
     DestroyWindow(w);
 }
 BENCHMARK(BM_SetDIBitsToDevicePresentedHeadless)->Unit(benchmark::kMicrosecond);
