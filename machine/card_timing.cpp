@@ -29,7 +29,9 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
     for (uint32_t offset : {bt::PLL_F_LO, bt::PLL_F_HI, bt::PLL_XCI, bt::TGCTRL, bt::VTOTAL_LO, bt::VTOTAL_HI}) {
         uint32_t writable = CaptureCard::Find(offset)->writable;
         card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
-            Position before = Reanchor(clock_());
+            uint64_t ns = clock_();
+            Notify(ns);
+            Position before = Reanchor(ns);
             c.Store(o, (c.Load(o) & ~writable) | (value & writable));
             // A frame made shorter than the line it has reached ends there.
             if (anchorClocks_ >= double{kLineClocks} * FrameLines(c)) {
@@ -38,9 +40,15 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
             }
         });
     }
-    card.SetReadHandler(bt::DSTATUS, [this](CaptureCard&, uint32_t) { return Dstatus(); });
+    card.SetReadHandler(bt::DSTATUS, [this](CaptureCard&, uint32_t) {
+        Notify(clock_());
+        return Dstatus();
+    });
     // The field counter counts; a write does not set it.
-    card.SetReadHandler(bt::FCAP, [this](CaptureCard&, uint32_t) { return static_cast<uint32_t>(Now().fields & 0xFF); });
+    card.SetReadHandler(bt::FCAP, [this](CaptureCard&, uint32_t) {
+        Notify(clock_());
+        return static_cast<uint32_t>(Now().fields & 0xFF);
+    });
 }
 
 double CardTiming::ClockHz(const CaptureCard& card) {
@@ -104,6 +112,28 @@ uint32_t CardTiming::Dstatus() const {
     if (ClockHz(card_) > 0) bits |= kPlock;
     if (signal_.present && signal_.lumaOverflow) bits |= kLof;
     return bits;
+}
+
+void CardTiming::Notify(uint64_t ns) const {
+    if (observer_) observer_(ns);
+}
+
+void CardTiming::SetObserver(std::function<void(uint64_t ns)> observer) {
+    auto lock = card_.Lock();
+    observer_ = std::move(observer);
+}
+
+double CardTiming::NextEvenFieldStart(uint64_t ns) const {
+    auto lock = card_.Lock();
+    Position p = PositionAt(ns);
+    double hz = ClockHz(card_);
+    uint32_t oddLines = (p.frameLines + 1) / 2;
+    if (p.frameLines <= 1 || hz <= 0) return static_cast<double>(ns);
+    double inFrame = double{kLineClocks} * p.line + p.lineClock;
+    double evenStart = double{kLineClocks} * oddLines;
+    // Exactly at the start of an even field, that one counts.
+    double toGo = inFrame <= evenStart ? evenStart - inFrame : double{kLineClocks} * p.frameLines - inFrame + evenStart;
+    return static_cast<double>(ns) + toGo / hz * 1e9;
 }
 
 void CardTiming::SetSignal(const CardSignal& signal) {

@@ -73,14 +73,27 @@ public:
 
     uint64_t NowNs() const { return clock_(); }
 
+    // Time in ns of the first even-field start at or after ns (no later change of
+    // the clock or of VTOTAL assumed); ns itself when the generator never leaves
+    // the odd field (a one-line frame).
+    double NextEvenFieldStart(uint64_t ns) const;
+
+    // Called with the time before the generator's setting changes and before its
+    // status is read, so that whatever runs on its timing (the DMA engine) can catch
+    // up to that moment first. Called with the card's lock held.
+    void SetObserver(std::function<void(uint64_t ns)> observer);
+
 private:
     Position PositionAt(uint64_t ns) const;
     // Moves the anchor to ns with the registers as they are now.
     Position Reanchor(uint64_t ns);
     static uint32_t FrameLines(const CaptureCard& card);
 
+    void Notify(uint64_t ns) const;
+
     CaptureCard& card_;
     Clock clock_;
+    std::function<void(uint64_t)> observer_;
     uint64_t anchorNs_;
     double anchorClocks_ = 0;    // clocks since the start of the anchor's frame
     uint64_t anchorFields_ = 0;  // field starts counted up to the anchor frame's start

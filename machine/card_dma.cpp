@@ -1,0 +1,201 @@
+#include "machine/card_dma.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/capture_card.h"
+#include "machine/card_timing.h"
+#include "machine/physical_memory.h"
+
+namespace machine {
+
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// More instructions than this in a row without waiting for time: the program spins.
+constexpr int kMaxStepsWithoutWait = 1 << 16;
+
+}  // namespace
+
+CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory, SampleSource& source)
+    : card_(card), timing_(timing), memory_(memory), source_(source) {
+    for (uint32_t offset : {bt::GPIO_DMA_CTL, bt::CAP_CTL, bt::RISC_STRT_ADD}) {
+        uint32_t writable = CaptureCard::Find(offset)->writable;
+        card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
+            uint64_t ns = timing_.NowNs();
+            Advance(ns);
+            bool wasEnabled = EnabledByRegisters();
+            c.Store(o, (c.Load(o) & ~writable) | (value & writable));
+            bool enabled = EnabledByRegisters();
+            if (enabled && !wasEnabled) Restart(ns);
+            if (!enabled) state_ = state_ == State::Stopped ? State::Stopped : State::Idle;
+        });
+    }
+    timing.SetObserver([this](uint64_t ns) { Advance(ns); });
+}
+
+bool CardDma::EnabledByRegisters() const {
+    uint32_t dma = card_.Load(bt::GPIO_DMA_CTL);
+    return (dma & 0x3) == 0x3 && (card_.Load(bt::CAP_CTL) & 0x3) != 0;
+}
+
+void CardDma::Restart(uint64_t ns) {
+    state_ = State::Fetch;
+    error_.clear();
+    pc_ = card_.Load(bt::RISC_STRT_ADD);
+    engineNs_ = ns;
+    originNs_ = static_cast<double>(ns);
+    originPos_ = 0;
+    streamPos_ = 0;
+    stepsWithoutWait_ = 0;
+}
+
+void CardDma::Fail(const std::string& why) {
+    state_ = State::Stopped;
+    error_ = why;
+}
+
+uint64_t CardDma::DueSamples(uint64_t ns) const {
+    if (periodNs_ <= 0) return streamPos_;
+    double due = originPos_ + (static_cast<double>(ns) - originNs_) / periodNs_;
+    return due > 0 ? static_cast<uint64_t>(due) : 0;
+}
+
+void CardDma::AdvanceToNow() { Advance(timing_.NowNs()); }
+
+void CardDma::Advance(uint64_t ns) {
+    auto lock = card_.Lock();
+    if (state_ == State::Idle || state_ == State::Stopped || ns < engineNs_) return;
+    // Every change of the clock calls here first, at the moment of the change: the
+    // clock now in the registers holds from engineNs_ on.
+    double hz = CardTiming::ClockHz(card_);
+    double period = hz > 0 ? 1e9 / hz : 0;
+    if (period != periodNs_) {
+        if (periodNs_ > 0) originPos_ += (static_cast<double>(engineNs_) - originNs_) / periodNs_;
+        originNs_ = static_cast<double>(engineNs_);
+        periodNs_ = period;
+    }
+    while (Step(ns)) {
+    }
+    if (state_ != State::Stopped) engineNs_ = ns;
+}
+
+bool CardDma::Step(uint64_t ns) {
+    switch (state_) {
+        case State::Idle:
+        case State::Stopped:
+            return false;
+        case State::Fetch: {
+            if (++stepsWithoutWait_ > kMaxStepsWithoutWait) {
+                Fail("the program at " + Hex(pc_) + " runs on without ever waiting");
+                return false;
+            }
+            const uint8_t* at = memory_.PointerTo(pc_, 8);
+            if (!at) {
+                Fail("instruction address " + Hex(pc_) + " outside RAM");
+                return false;
+            }
+            uint32_t word, operand;
+            std::memcpy(&word, at, 4);
+            std::memcpy(&operand, at + 4, 4);
+            switch (word >> 28) {
+                case kOpSync: {
+                    uint32_t status = word & 0xF;
+                    if (status == kStatusVre) {
+                        state_ = State::WaitSync;
+                    } else if (status == kStatusFm1) {
+                        pc_ += 8;
+                    } else {
+                        Fail("SYNC with status " + std::to_string(status) + " at " + Hex(pc_) + " is not supported");
+                        return false;
+                    }
+                    return true;
+                }
+                case kOpWrite: {
+                    uint32_t count = word & 0xFFF;
+                    if (count && !memory_.Contains(operand, count)) {
+                        Fail("WRITE of " + std::to_string(count) + " bytes to " + Hex(operand) + " outside RAM");
+                        return false;
+                    }
+                    target_ = operand;
+                    remaining_ = count;
+                    state_ = State::Write;
+                    return true;
+                }
+                case kOpJump:
+                    pc_ = operand;
+                    return true;
+                default:
+                    Fail("unknown instruction " + Hex(word) + " at " + Hex(pc_));
+                    return false;
+            }
+        }
+        case State::WaitSync: {
+            double even = timing_.NextEvenFieldStart(engineNs_);
+            if (even > static_cast<double>(ns)) {
+                stepsWithoutWait_ = 0;
+                return false;
+            }
+            // The stream starts again with the even field.
+            originNs_ = even;
+            originPos_ = 0;
+            streamPos_ = 0;
+            ++passes_;
+            // The engine is now past this field start: a later sync waits for the next.
+            engineNs_ = std::max(engineNs_, static_cast<uint64_t>(even) + 1);
+            pc_ += 8;
+            state_ = State::Fetch;
+            return true;
+        }
+        case State::Write: {
+            uint64_t due = DueSamples(ns);
+            uint64_t available = due > streamPos_ ? due - streamPos_ : 0;
+            uint32_t n = static_cast<uint32_t>(available < remaining_ ? available : remaining_);
+            if (n) {
+                double first = originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
+                source_.Fill(first, periodNs_, memory_.PointerTo(target_, n), n);
+                target_ += n;
+                remaining_ -= n;
+                streamPos_ += n;
+                written_ += n;
+            }
+            if (remaining_) {
+                stepsWithoutWait_ = 0;
+                return false;
+            }
+            pc_ += 8;
+            state_ = State::Fetch;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CardDma::Running() const {
+    auto lock = card_.Lock();
+    return state_ != State::Idle && state_ != State::Stopped;
+}
+
+std::string CardDma::Error() const {
+    auto lock = card_.Lock();
+    return error_;
+}
+
+uint64_t CardDma::Passes() const {
+    auto lock = card_.Lock();
+    return passes_;
+}
+
+uint64_t CardDma::SamplesWritten() const {
+    auto lock = card_.Lock();
+    return written_;
+}
+
+}  // namespace machine
