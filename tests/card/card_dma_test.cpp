@@ -9,6 +9,7 @@
 #include "engine/dma_program.h"
 #include "machine/card_timing.h"
 #include "machine/machine.h"
+#include "tests/card/nominal_timing.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ protected:
         DmaBlockView programView{memory.LinearOf(program), program, kProgramBlockBytes};
         DmaBlockView frameView{memory.LinearOf(frame), frame, kFrameBlockBytes};
         ASSERT_TRUE(WriteDmaProgram(programView, frameView));
-        // The engine's set-up: nominal PLL, generator from the PLL, 625 lines.
-        card.MmioWrite32(bt::PLL_F_LO, 0xB4);
-        card.MmioWrite32(bt::PLL_F_HI, 0xD9);
-        card.MmioWrite32(bt::PLL_XCI, 0x8E);
-        card.MmioWrite32(bt::TGCTRL, 0x08);
-        card.MmioWrite32(bt::VTOTAL_HI, 2);
-        card.MmioWrite32(bt::VTOTAL_LO, 0x70);
+        SetNominalTiming(card);
         start = now;
     }
 

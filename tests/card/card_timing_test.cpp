@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "machine/machine.h"
+#include "tests/card/nominal_timing.h"
 
 namespace {
 
@@ -17,16 +18,7 @@ class CardTimingTest : public ::testing::Test {
 protected:
     CardTimingTest() : pc(machine::DefaultMachineConfig()), card(*pc.Cards()[0]), timing(card, [this] { return now; }) {}
 
-    // The engine's set-up: PLL at 35,438,450 Hz (I 14, F 55,732, reference halved),
-    // generator from the PLL, 625 lines.
-    void Nominal() {
-        card.MmioWrite32(bt::PLL_F_LO, 0xB4);
-        card.MmioWrite32(bt::PLL_F_HI, 0xD9);
-        card.MmioWrite32(bt::PLL_XCI, 0x8E);
-        card.MmioWrite32(bt::TGCTRL, 0x08);
-        card.MmioWrite32(bt::VTOTAL_HI, 2);
-        card.MmioWrite32(bt::VTOTAL_LO, 0x70);
-    }
+    void Nominal() { SetNominalTiming(card); }
     uint32_t Fcap() { return card.MmioRead32(bt::FCAP); }
     bool Even() { return card.MmioRead32(bt::DSTATUS) & 0x20; }
 
