@@ -148,11 +148,11 @@ CardSignal CardTiming::Signal() const {
 
 void CardTiming::Resynchronise(uint64_t atNs) {
     auto lock = card_.Lock();
-    atNs = std::min(atNs, clock_());
-    Position p = PositionAt(atNs);
-    anchorNs_ = std::max(atNs, anchorNs_);
+    uint64_t nowNs = clock_();
+    // The count goes on from what has been counted by now, plus the new frame's start.
+    Position p = PositionAt(std::max(nowNs, anchorNs_));
+    anchorNs_ = std::min(atNs, nowNs);
     anchorClocks_ = 0;
-    // The frame in progress ends here: the next field start is counted.
     anchorFields_ = p.fields + 1;
 }
 

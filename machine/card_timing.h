@@ -67,8 +67,9 @@ public:
     void SetSignal(const CardSignal& signal);
     CardSignal Signal() const;
 
-    // Ends the frame in progress and starts the next one (its odd field) at time atNs
-    // (not later than now), as when the generator locks to a signal that appeared.
+    // Puts the start of a frame (its odd field) at time atNs, which may lie a little
+    // in the past but not in the future, as when the generator locks to a signal
+    // that appeared; the field count goes on from what was counted by now.
     void Resynchronise(uint64_t atNs);
 
     uint64_t NowNs() const { return clock_(); }

@@ -1,0 +1,219 @@
+#include "machine/aerial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace machine {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSubcarrierHz = 4433618.75;
+constexpr int kHalfLine = raw::kLineSamples / 2;
+constexpr int kFieldLines = 313;  // the last one half a line
+
+uint8_t Clamp(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// Luminance 0..1 and chroma (amplitude 0..1, phase) of one point of a picture.
+struct Point {
+    double y = 0.5;
+    double chroma = 0;
+    double phase = 0;
+};
+
+Point TestCard(double x, double y) {
+    // x, y in 0..1 over the active picture.
+    Point p;
+    // A black and a white patch, side by side.
+    if (y >= 0.10 && y < 0.22) {
+        p.y = x < 0.5 ? 0.0 : 1.0;
+        return p;
+    }
+    // The grey-step wedge: eight steps from black to white.
+    if (y >= 0.28 && y < 0.40) {
+        p.y = std::floor(x * 8) / 7.0;
+        return p;
+    }
+    // Fine vertical lines of falling period, then fine horizontal lines.
+    if (y >= 0.46 && y < 0.56) {
+        double period = x < 0.25 ? 40 : x < 0.5 ? 20 : x < 0.75 ? 10 : 5;  // in samples
+        p.y = std::fmod(std::floor(x * raw::kActiveSamples / (period / 2)), 2.0) ? 1.0 : 0.0;
+        return p;
+    }
+    if (y >= 0.62 && y < 0.72) {
+        int row = static_cast<int>(y * raw::kPictureLines);
+        p.y = (row / (x < 0.5 ? 1 : 2)) % 2 ? 1.0 : 0.0;
+        return p;
+    }
+    // Circles on a mid-grey ground (the picture is 4:3, so x is stretched by 4/3).
+    double dx = (x - 0.5) * 4.0 / 3.0, dy = y - 0.5;
+    double r = std::sqrt(dx * dx + dy * dy);
+    double ring = std::fabs(r - 0.42);
+    p.y = ring < 0.01 ? 1.0 : std::fabs(r - 0.2) < 0.008 ? 0.0 : 0.5;
+    return p;
+}
+
+Point ColourBars(double x, double) {
+    // White, yellow, cyan, green, magenta, red, blue, black at 75 %.
+    static const Point bars[8] = {{0.75, 0, 0},       {0.665, 0.34, 2.95}, {0.526, 0.48, 5.03}, {0.440, 0.45, 4.00},
+                                  {0.310, 0.45, 0.86}, {0.224, 0.48, 1.89}, {0.086, 0.34, 3.96}, {0.0, 0, 0}};
+    return bars[std::clamp(static_cast<int>(x * 8), 0, 7)];
+}
+
+Point MovingScene(double x, double y, int64_t frame) {
+    Point p;
+    p.y = 0.25 + 0.25 * y;  // a ground getting lighter downwards
+    // A white box crossing the picture in four seconds.
+    double bx = std::fmod(static_cast<double>(frame) / 100.0, 1.0);
+    if (std::fabs(x - bx) < 0.05 && std::fabs(y - 0.7) < 0.08) p.y = 1.0;
+    // A running clock: a dial with a seconds hand.
+    double dx = (x - 0.3) * 4.0 / 3.0, dy = y - 0.3;
+    double r = std::sqrt(dx * dx + dy * dy);
+    if (std::fabs(r - 0.18) < 0.008) p.y = 1.0;
+    double angle = 2 * kPi * (static_cast<double>(frame % 1500) / 1500.0);
+    double hx = std::sin(angle), hy = -std::cos(angle);
+    double along = dx * hx + dy * hy, across = std::fabs(dx * hy - dy * hx);
+    if (along > 0 && along < 0.16 && across < 0.008) p.y = 0.0;
+    return p;
+}
+
+}  // namespace
+
+std::vector<Station> DefaultStations() {
+    return {
+        {"Pelmo Eins", 55250000, PictureSource::TestCard, 1.0, 0},
+        {"Pelmo Bars", 175250000, PictureSource::ColourBars, 1.0, 0},
+        {"Pelmo Live", 210250000, PictureSource::MovingScene, 0.9, 0},
+        {"Pelmo Drei", 471250000, PictureSource::TestCard, 0.8, 0},
+        {"Pelmo Fuenf", 503250000, PictureSource::MovingScene, 0.7, 0},
+        {"Pelmo Sechs", 855250000, PictureSource::TestCard, 0.9, 0},
+    };
+}
+
+Aerial::Aerial(std::vector<Station> stations, uint64_t seed)
+    : stations_(std::move(stations)), random_(seed ? seed : 1) {
+    templates_.assign(static_cast<size_t>(1 + raw::kPictureLines) * raw::kLineSamples, raw::kPorchCode);
+    // The blank line: sync, porch, burst, porch.
+    uint8_t* blank = templates_.data();
+    std::fill(blank, blank + raw::kSyncEnd, static_cast<uint8_t>(raw::kSyncCode));
+    for (int i = raw::kBurstStart; i < raw::kBurstEnd; ++i)
+        blank[i] = Clamp(raw::kPorchCode + 4 * std::sin(2 * kPi * kSubcarrierHz * i / raw::kNominalHz));
+}
+
+double Aerial::LineNs(const Station& s) const { return 64000.0 / (1.0 + s.lineRateOffsetPpm * 1e-6); }
+
+Aerial::Reception Aerial::Receive(std::optional<int64_t> tunedHz) const {
+    Reception r;
+    if (!tunedHz) return r;
+    for (const Station& s : stations_) {
+        double detune = static_cast<double>(*tunedHz - s.carrierHz);
+        if (std::fabs(detune) <= 1e6 && (!r.station || std::fabs(detune) < std::fabs(r.detuneHz))) {
+            r.station = &s;
+            r.detuneHz = detune;
+        }
+    }
+    if (r.station) r.noise = (0.8 + 6.0 * std::fabs(r.detuneHz) / 1e6) / std::max(r.station->strength, 0.05);
+    return r;
+}
+
+CardSignal Aerial::SignalOf(const Reception& r) {
+    CardSignal s;
+    if (!r.station) return s;
+    s.present = true;
+    s.locked = true;
+    s.lines625 = true;
+    s.lumaOverflow = std::fabs(r.detuneHz) <= 300000 && r.station->strength >= 0.5;
+    return s;
+}
+
+void Aerial::Tune(std::optional<int64_t> tunedHz) { current_ = Receive(tunedHz); }
+
+double Aerial::EvenFieldStartBefore(const Station& s, double ns) const {
+    double line = LineNs(s);
+    double frame = 625 * line;
+    double start = std::floor((ns - 312.5 * line) / frame) * frame + 312.5 * line;
+    return start;
+}
+
+void Aerial::RenderPicture(const Station& s, int64_t frame) {
+    bool moving = s.source == PictureSource::MovingScene;
+    if (renderedStation_ == &s && (!moving || renderedFrame_ == frame)) return;
+    renderedStation_ = &s;
+    renderedFrame_ = frame;
+    const double range = raw::kWhiteCode - raw::kBlackCode;
+    for (int row = 0; row < raw::kPictureLines; ++row) {
+        uint8_t* line = templates_.data() + static_cast<size_t>(1 + row) * raw::kLineSamples;
+        std::copy(templates_.data(), templates_.data() + raw::kLineSamples, line);
+        double y = (row + 0.5) / raw::kPictureLines;
+        // The subcarrier runs on from line to line: 283.75 cycles a line and a bit.
+        double linePhase = 2 * kPi * kSubcarrierHz * 64e-6 * row;
+        for (int a = 0; a < raw::kActiveSamples; ++a) {
+            double x = (a + 0.5) / raw::kActiveSamples;
+            Point p = s.source == PictureSource::TestCard     ? TestCard(x, y)
+                      : s.source == PictureSource::ColourBars ? ColourBars(x, y)
+                                                              : MovingScene(x, y, frame);
+            double code = raw::kBlackCode + p.y * range;
+            if (p.chroma > 0) {
+                double t = (raw::kActiveStart + a) / raw::kNominalHz;
+                code += p.chroma * 12.0 * std::sin(2 * kPi * kSubcarrierHz * t + linePhase + p.phase);
+            }
+            line[raw::kActiveStart + a] = Clamp(code);
+        }
+    }
+}
+
+const uint8_t* Aerial::LineTemplate(const Station& s, int64_t frame, int line) {
+    int row = line - 1 - raw::kBlankLinesBefore;
+    if (row < 0 || row >= raw::kPictureLines) return templates_.data();
+    RenderPicture(s, frame);
+    return templates_.data() + static_cast<size_t>(1 + row) * raw::kLineSamples;
+}
+
+uint8_t Aerial::Noise(uint8_t code, double sigma) {
+    // Two uniform draws make a triangular spread of the same deviation, cheaply.
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 7;
+    random_ ^= random_ << 17;
+    double a = static_cast<double>(random_ & 0xFFFF) / 65536.0;
+    double b = static_cast<double>((random_ >> 16) & 0xFFFF) / 65536.0;
+    return Clamp(code + (a + b - 1.0) * sigma * 2.449);
+}
+
+void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
+    const Station* s = current_.station;
+    if (!s) {
+        // Snow: noise around mid-grey, no sync anywhere.
+        for (size_t i = 0; i < count; ++i) out[i] = Noise(30, 14.0);
+        return;
+    }
+    double lineNs = LineNs(*s);
+    double fieldNs = 312.5 * lineNs;
+    double frameNs = 2 * fieldNs;
+    int64_t frame = static_cast<int64_t>(std::floor(firstNs / frameNs));
+    double u = firstNs - static_cast<double>(frame) * frameNs;
+    bool even = u >= fieldNs;
+    if (even) u -= fieldNs;
+    int line = static_cast<int>(u / lineNs) + 1;
+    double phase = (u - (line - 1) * lineNs) / lineNs * raw::kLineSamples;
+    const double step = periodNs / lineNs * raw::kLineSamples;
+    const uint8_t* tmpl = LineTemplate(*s, frame, line);
+    const double sigma = current_.noise;
+    for (size_t i = 0; i < count; ++i) {
+        int length = line == kFieldLines ? kHalfLine : raw::kLineSamples;
+        while (phase >= length) {
+            phase -= length;
+            if (++line > kFieldLines) {
+                line = 1;
+                if (even) ++frame;
+                even = !even;
+            }
+            length = line == kFieldLines ? kHalfLine : raw::kLineSamples;
+            tmpl = LineTemplate(*s, frame, line);
+        }
+        out[i] = Noise(tmpl[static_cast<int>(phase)], sigma);
+        phase += step;
+    }
+}
+
+}  // namespace machine

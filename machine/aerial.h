@@ -1,0 +1,110 @@
+// The aerial and the raw sample path: the stations on the air, what the tuner picks
+// up from them, and the samples the card digitises in its raw mode.
+//
+// Raw line format. The chip's raw test output is shaped for the program's decoder
+// (which reads the reference level in the sync tip, finds the sync's trailing edge
+// in a fixed window and maps a flat level s to 4 s + 40 - reference). One station
+// line is 2,268 samples at the nominal 35,437,500 Hz clock (64 us), laid out from
+// the start of its sync:
+//
+//   samples      0 ..  139   sync tip, code 30 (the decoder's reference)
+//   samples    140 ..  179   back porch at code 60, colour burst (+-4) at 162 .. 177
+//   samples    180 .. 2022   active picture, 52 us: black code 2, white code 57,
+//                            colour as the subcarrier (about 8 samples a cycle)
+//   samples   2023 .. 2267   front porch at code 60
+//
+// So the sync's trailing edge (the first place where four samples reach 200) is at
+// sample 140; locked, the program's window finds it at 2,248 and its line starts
+// 40 samples before it, in the sync tip. The decoded picture: sync columns 0..7
+// (grey), porch columns 8..15 (light), the picture from column 16 on with black at
+// 4 x 2 + 10 = 18 and white at 4 x 57 + 10 = 238; the inversion probes (56 samples
+// into the decoder's line) fall on the porch, never on the picture. The right 6 %
+// of the active line lies beyond the decoder's 1,804 samples.
+//
+// Fields: each field carries 5 blank lines (normal sync, porch level throughout),
+// then 288 picture lines, then blank lines to its end; the pass the DMA program
+// stores begins 2,108 samples before the first line of the even field once the
+// timing generator is synchronised to the station, so displayed row r is picture
+// line r. Every line, blank or not, has the same sync.
+//
+// Reception: a station is received when the tuner sits within 1 MHz of its picture
+// carrier; best at the carrier, its noise grows with the detuning (and with lack of
+// strength). Elsewhere the card sees snow: noise around mid-grey and no sync.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/card_dma.h"
+#include "machine/card_timing.h"
+
+namespace machine {
+
+enum class PictureSource { TestCard, ColourBars, MovingScene };
+
+struct Station {
+    std::string name;
+    int64_t carrierHz = 0;
+    PictureSource source = PictureSource::TestCard;
+    double strength = 1.0;          // 0 .. 1
+    double lineRateOffsetPpm = 0;   // the station's line rate against 15,625 Hz
+};
+
+// Six stations across the three bands on frequencies a 1 MHz scan finds.
+std::vector<Station> DefaultStations();
+
+// Raw codes and layout (samples at the nominal clock, from the start of the sync).
+namespace raw {
+constexpr int kSyncCode = 30, kPorchCode = 60, kBlackCode = 2, kWhiteCode = 57;
+constexpr int kLineSamples = 2268;
+constexpr int kSyncEnd = 140, kBurstStart = 162, kBurstEnd = 178, kActiveStart = 180, kActiveSamples = 1843;
+constexpr int kBlankLinesBefore = 5, kPictureLines = 288;
+// From the generator's even-field start to the station's first even-field line.
+constexpr int kPassToFirstLine = 2108;
+constexpr double kNominalHz = 35437500.0;
+}  // namespace raw
+
+class Aerial : public SampleSource {
+public:
+    explicit Aerial(std::vector<Station> stations = DefaultStations(), uint64_t seed = 1);
+
+    // Which station (if any) the tuner receives at tunedHz, and the signal the card
+    // reports for it.
+    struct Reception {
+        const Station* station = nullptr;
+        double detuneHz = 0;
+        double noise = 0;  // standard deviation in raw codes
+    };
+    Reception Receive(std::optional<int64_t> tunedHz) const;
+    static CardSignal SignalOf(const Reception& r);
+
+    // Sets what the tuner is tuned to from time ns on.
+    void Tune(std::optional<int64_t> tunedHz);
+    const Reception& Current() const { return current_; }
+
+    // The station's even-field start nearest before ns (for the generator's resync).
+    double EvenFieldStartBefore(const Station& s, double ns) const;
+
+    void Fill(double firstNs, double periodNs, uint8_t* out, size_t count) override;
+
+    const std::vector<Station>& Stations() const { return stations_; }
+
+private:
+    double LineNs(const Station& s) const;
+    // The line template (2,268 codes) of field line `line` (1-based) of frame `frame`.
+    const uint8_t* LineTemplate(const Station& s, int64_t frame, int line);
+    uint8_t Noise(uint8_t code, double sigma);
+    void RenderPicture(const Station& s, int64_t frame);
+
+    std::vector<Station> stations_;
+    Reception current_;
+    uint64_t random_;
+    // Templates: [0] blank line, then 288 picture lines of the frame rendered last.
+    std::vector<uint8_t> templates_;
+    const Station* renderedStation_ = nullptr;
+    int64_t renderedFrame_ = -1;
+};
+
+}  // namespace machine

@@ -1,0 +1,145 @@
+// The whole video road on the virtual card: the system's chip set-up, tuner and DMA
+// program, the card's timing, aerial and DMA, and the system's decoder on the pass.
+#include "machine/card_video.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/dma_program.h"
+#include "engine/frame_decoder.h"
+#include "hw/chip_capture.h"
+#include "hw/chip_decoder.h"
+#include "hw/chip_i2c.h"
+#include "hw/chip_signal.h"
+#include "machine/machine.h"
+#include "platform/vmm/virtual_pc.h"
+
+namespace {
+
+class CardVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
+        machine::Machine& pc = pelmo::platform::VirtualPc();
+        card = pc.Cards()[0].get();
+        video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), machine::DefaultStations(), true,
+                                                     [this] { return now; });
+        g_registerWindow = reinterpret_cast<RegisterWindow*>(
+            static_cast<uintptr_t>(pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize)));
+        auto& memory = pc.Memory();
+        uint32_t framePage = *memory.AllocatePages(169, 0, 0x100, memory.Pages() - 1, false);
+        uint32_t programPage = *memory.AllocatePages(2, 0, 0x100, memory.Pages() - 1, false);
+        frame = {memory.LinearOf(framePage * 4096), framePage * 4096, kFrameBlockBytes};
+        program = {memory.LinearOf(programPage * 4096), programPage * 4096, kProgramBlockBytes};
+
+        // The engine's set-up, in its order, as far as the timing and the DMA go.
+        decoder.SetCrystal(2);
+        decoder.SetPllFrequency(35438450);
+        decoder.SetTimingClock(1);
+        decoder.SetInputMux(2);
+        decoder.SetVideoFormat(3);
+        capture.SetFieldAlign(TRUE);
+        capture.SetDecimation(0);
+        decoder.SetTotalLines(625);
+        decoder.SetTestControl(239);
+        vbi.SetExtendedFrame(TRUE);
+        capture.SetCapture(FALSE);
+        ASSERT_TRUE(WriteDmaProgram(program, frame));
+        risc.SetProgramAddress(program.physical);
+        capture.SetRiscEnable(TRUE);
+        capture.SetFifoEnable(TRUE);
+        capture.SetCapture(TRUE);
+    }
+    void TearDown() override {
+        g_registerWindow = NULL;
+        video.reset();
+        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
+    }
+
+    // Lets simulated time run, polling as the capture loop does, until a pass
+    // has been completed after the present moment; returns the pass.
+    const BYTE* NextPass() {
+        uint64_t passes = video->Dma().Passes();
+        for (int i = 0; i < 100 && video->Dma().Passes() < passes + 2; ++i) {
+            now += 2000000;  // 2 ms
+            capture.GetFieldCount();
+        }
+        return reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear));
+    }
+    void Tune(int hz) {
+        ASSERT_TRUE(tuner.SetFrequency(hz));
+        now += 1000000;
+        capture.GetFieldCount();  // the card notices the new tuning at its next poll
+    }
+
+    uint64_t now = 10000000000ull;
+    machine::CaptureCard* card = nullptr;
+    std::unique_ptr<machine::CardVideo> video;
+    DmaBlockView frame{}, program{};
+    PelmoVideoDecoder decoder;
+    PelmoCaptureControl capture;
+    PelmoRiscControl risc;
+    PelmoVbiControl vbi;
+    PelmoTuner tuner;
+};
+
+TEST_F(CardVideoTest, TunedStationIsLockedSteadyAndDecodesBlackToWhite) {
+    tuner.ResetBus();
+    Tune(55250000);  // the test card
+    EXPECT_TRUE(PelmoEvaluateSignal(decoder, capture, vbi, TRUE));
+    EXPECT_TRUE(video->Dma().Error().empty()) << video->Dma().Error();
+    const BYTE* pass = NextPass();
+    EXPECT_EQ(FindCenteringEdge(pass), kEdgeLockIndex);
+    EXPECT_FALSE(TestInversion(pass));
+    std::vector<BYTE> pixels(kPictureBytes);
+    DecodePicturePlain(pass, FALSE, pixels.data());
+    auto at = [&](int x, int row) { return pixels[(kPictureHeight - 1 - row) * kPictureWidth + x]; };
+    // The black and the white patch of the test card (rows 10 % .. 22 %).
+    for (int row : {35, 45, 55})
+        for (int x : {40, 100, 180}) {
+            EXPECT_LE(at(x, row), 24) << x << "," << row;
+            EXPECT_GE(at(x + 170, row), 230) << x + 170 << "," << row;
+        }
+    // Steady: the next pass is the same picture, up to the noise.
+    std::vector<BYTE> again(kPictureBytes);
+    DecodePicturePlain(NextPass(), FALSE, again.data());
+    EXPECT_EQ(FindCenteringEdge(pass), kEdgeLockIndex);
+    double difference = 0;
+    for (size_t i = 0; i < again.size(); ++i) difference += std::abs(int(again[i]) - int(pixels[i]));
+    EXPECT_LT(difference / again.size(), 3.0);
+}
+
+TEST_F(CardVideoTest, NothingTunedIsSnowWithoutSignal) {
+    tuner.ResetBus();
+    Tune(300000000);
+    EXPECT_FALSE(PelmoEvaluateSignal(decoder, capture, vbi, FALSE));
+    EXPECT_EQ(decoder.IsVideoPresent(), 0);
+    const BYTE* pass = NextPass();
+    // Snow: no steady sync, a wide spread of levels.
+    std::vector<BYTE> pixels(kPictureBytes);
+    DecodePicture(pass, FALSE, pixels.data());
+    int low = 255, high = 0;
+    for (BYTE p : pixels) {
+        low = std::min<int>(low, p);
+        high = std::max<int>(high, p);
+    }
+    EXPECT_GT(high - low, 40);
+    EXPECT_NE(FindCenteringEdge(pass), kEdgeLockIndex);
+}
+
+TEST_F(CardVideoTest, EveryDefaultStationIsFoundAndNeverInverted) {
+    tuner.ResetBus();
+    for (const machine::Station& s : video->Air().Stations()) {
+        Tune(static_cast<int>(s.carrierHz));
+        EXPECT_TRUE(PelmoEvaluateSignal(decoder, capture, vbi, TRUE)) << s.name;
+        const BYTE* pass = NextPass();
+        EXPECT_FALSE(TestInversion(pass)) << s.name;
+        EXPECT_EQ(FindCenteringEdge(pass), kEdgeLockIndex) << s.name;
+        // A megahertz and a half away: nothing.
+        Tune(static_cast<int>(s.carrierHz + 1500000));
+        EXPECT_FALSE(PelmoEvaluateSignal(decoder, capture, vbi, FALSE)) << s.name;
+    }
+}
+
+}  // namespace
