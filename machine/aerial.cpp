@@ -61,21 +61,60 @@ Point ColourBars(double x, double) {
     return bars[std::clamp(static_cast<int>(x * 8), 0, 7)];
 }
 
-Point MovingScene(double x, double y, int64_t frame) {
+// The moving scene's still parts: a ground getting lighter downwards and a clock dial.
+constexpr double kDialX = 0.3, kDialY = 0.3, kDialRadius = 0.18, kHandLength = 0.16;
+
+Point SceneGround(double x, double y) {
     Point p;
-    p.y = 0.25 + 0.25 * y;  // a ground getting lighter downwards
-    // A white box crossing the picture in four seconds.
-    double bx = std::fmod(static_cast<double>(frame) / 100.0, 1.0);
-    if (std::fabs(x - bx) < 0.05 && std::fabs(y - 0.7) < 0.08) p.y = 1.0;
-    // A running clock: a dial with a seconds hand.
-    double dx = (x - 0.3) * 4.0 / 3.0, dy = y - 0.3;
-    double r = std::sqrt(dx * dx + dy * dy);
-    if (std::fabs(r - 0.18) < 0.008) p.y = 1.0;
-    double angle = 2 * kPi * (static_cast<double>(frame % 1500) / 1500.0);
-    double hx = std::sin(angle), hy = -std::cos(angle);
-    double along = dx * hx + dy * hy, across = std::fabs(dx * hy - dy * hx);
-    if (along > 0 && along < 0.16 && across < 0.008) p.y = 0.0;
+    p.y = 0.25 + 0.25 * y;
+    double dx = (x - kDialX) * 4.0 / 3.0, dy = y - kDialY;
+    if (std::fabs(std::sqrt(dx * dx + dy * dy) - kDialRadius) < 0.008) p.y = 1.0;
     return p;
+}
+
+// Rows 1 .. 288 of templates: the blank line (row 0) with the picture's active part.
+void RenderRows(uint8_t* templates, Point (*picture)(double, double)) {
+    const double range = raw::kWhiteCode - raw::kBlackCode;
+    for (int row = 0; row < raw::kPictureLines; ++row) {
+        uint8_t* line = templates + static_cast<size_t>(1 + row) * raw::kLineSamples;
+        std::copy(templates, templates + raw::kLineSamples, line);
+        double y = (row + 0.5) / raw::kPictureLines;
+        // The subcarrier runs on from line to line: 283.75 cycles a line and a bit.
+        double linePhase = 2 * kPi * kSubcarrierHz * 64e-6 * row;
+        for (int a = 0; a < raw::kActiveSamples; ++a) {
+            Point p = picture((a + 0.5) / raw::kActiveSamples, y);
+            double code = raw::kBlackCode + p.y * range;
+            if (p.chroma > 0) {
+                double t = (raw::kActiveStart + a) / raw::kNominalHz;
+                code += p.chroma * 12.0 * std::sin(2 * kPi * kSubcarrierHz * t + linePhase + p.phase);
+            }
+            line[raw::kActiveStart + a] = Clamp(code);
+        }
+    }
+}
+
+void FillBlock(uint8_t* templates, double x0, double x1, int row0, int row1, uint8_t code) {
+    int a0 = std::clamp(static_cast<int>(x0 * raw::kActiveSamples), 0, raw::kActiveSamples);
+    int a1 = std::clamp(static_cast<int>(x1 * raw::kActiveSamples), 0, raw::kActiveSamples);
+    for (int row = std::max(row0, 0); row < std::min(row1, raw::kPictureLines); ++row) {
+        uint8_t* line = templates + static_cast<size_t>(1 + row) * raw::kLineSamples + raw::kActiveStart;
+        std::fill(line + a0, line + std::max(a0, a1), code);
+    }
+}
+
+// A white box crossing the picture in four seconds and the clock's seconds hand.
+void DrawMovingParts(uint8_t* templates, int64_t frame) {
+    double bx = std::fmod(static_cast<double>(frame) / 100.0, 1.0);
+    FillBlock(templates, bx - 0.05, bx + 0.05, static_cast<int>(0.62 * raw::kPictureLines),
+              static_cast<int>(0.78 * raw::kPictureLines), raw::kWhiteCode);
+    double angle = 2 * kPi * (static_cast<double>(frame % 1500) / 1500.0);
+    for (int i = 0; i < 160; ++i) {
+        double along = kHandLength * i / 160.0;
+        double x = kDialX + along * std::sin(angle) * 3.0 / 4.0;
+        double y = kDialY - along * std::cos(angle);
+        int row = static_cast<int>(y * raw::kPictureLines);
+        FillBlock(templates, x - 0.004, x + 0.004, row - 1, row + 2, raw::kBlackCode);
+    }
 }
 
 }  // namespace
@@ -139,28 +178,20 @@ double Aerial::EvenFieldStartBefore(const Station& s, double ns) const {
 void Aerial::RenderPicture(const Station& s, int64_t frame) {
     bool moving = s.source == PictureSource::MovingScene;
     if (renderedStation_ == &s && (!moving || renderedFrame_ == frame)) return;
+    if (moving) {
+        // The still parts once; per frame a copy of them with the moving parts drawn in.
+        if (sceneGround_.empty()) {
+            RenderRows(templates_.data(), SceneGround);
+            sceneGround_ = templates_;
+        } else {
+            std::copy(sceneGround_.begin(), sceneGround_.end(), templates_.begin());
+        }
+        DrawMovingParts(templates_.data(), frame);
+    } else {
+        RenderRows(templates_.data(), s.source == PictureSource::TestCard ? TestCard : ColourBars);
+    }
     renderedStation_ = &s;
     renderedFrame_ = frame;
-    const double range = raw::kWhiteCode - raw::kBlackCode;
-    for (int row = 0; row < raw::kPictureLines; ++row) {
-        uint8_t* line = templates_.data() + static_cast<size_t>(1 + row) * raw::kLineSamples;
-        std::copy(templates_.data(), templates_.data() + raw::kLineSamples, line);
-        double y = (row + 0.5) / raw::kPictureLines;
-        // The subcarrier runs on from line to line: 283.75 cycles a line and a bit.
-        double linePhase = 2 * kPi * kSubcarrierHz * 64e-6 * row;
-        for (int a = 0; a < raw::kActiveSamples; ++a) {
-            double x = (a + 0.5) / raw::kActiveSamples;
-            Point p = s.source == PictureSource::TestCard     ? TestCard(x, y)
-                      : s.source == PictureSource::ColourBars ? ColourBars(x, y)
-                                                              : MovingScene(x, y, frame);
-            double code = raw::kBlackCode + p.y * range;
-            if (p.chroma > 0) {
-                double t = (raw::kActiveStart + a) / raw::kNominalHz;
-                code += p.chroma * 12.0 * std::sin(2 * kPi * kSubcarrierHz * t + linePhase + p.phase);
-            }
-            line[raw::kActiveStart + a] = Clamp(code);
-        }
-    }
 }
 
 const uint8_t* Aerial::LineTemplate(const Station& s, int64_t frame, int line) {
@@ -170,21 +201,44 @@ const uint8_t* Aerial::LineTemplate(const Station& s, int64_t frame, int line) {
     return templates_.data() + static_cast<size_t>(1 + row) * raw::kLineSamples;
 }
 
-uint8_t Aerial::Noise(uint8_t code, double sigma) {
-    // Two uniform draws make a triangular spread of the same deviation, cheaply.
+uint64_t Aerial::NextRandom() {
     random_ ^= random_ << 13;
     random_ ^= random_ >> 7;
     random_ ^= random_ << 17;
-    double a = static_cast<double>(random_ & 0xFFFF) / 65536.0;
-    double b = static_cast<double>((random_ >> 16) & 0xFFFF) / 65536.0;
-    return Clamp(code + (a + b - 1.0) * sigma * 2.449);
+    return random_;
+}
+
+void Aerial::MakeNoiseTable(double sigma) {
+    if (sigma == noiseSigma_) return;
+    noiseSigma_ = sigma;
+    // Two uniform draws make a triangular spread of the same deviation.
+    noiseTable_.resize(65536);
+    for (int16_t& n : noiseTable_) {
+        uint64_t r = NextRandom();
+        double a = static_cast<double>(r & 0xFFFF) / 65536.0, b = static_cast<double>(r >> 16 & 0xFFFF) / 65536.0;
+        n = static_cast<int16_t>(std::lround((a + b - 1.0) * sigma * 2.449));
+    }
 }
 
 void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
     const Station* s = current_.station;
+    MakeNoiseTable(s ? current_.noise : 14.0);
+    const int16_t* noise = noiseTable_.data();
+    uint64_t bits = 0;
+    int left = 0;
+    auto add = [&](int code) {
+        if (left == 0) {
+            bits = NextRandom();
+            left = 4;
+        }
+        int v = code + noise[bits & 0xFFFF];
+        bits >>= 16;
+        --left;
+        return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
     if (!s) {
         // Snow: noise around mid-grey, no sync anywhere.
-        for (size_t i = 0; i < count; ++i) out[i] = Noise(30, 14.0);
+        for (size_t i = 0; i < count; ++i) out[i] = add(30);
         return;
     }
     double lineNs = LineNs(*s);
@@ -195,12 +249,15 @@ void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
     bool even = u >= fieldNs;
     if (even) u -= fieldNs;
     int line = static_cast<int>(u / lineNs) + 1;
-    double phase = (u - (line - 1) * lineNs) / lineNs * raw::kLineSamples;
-    const double step = periodNs / lineNs * raw::kLineSamples;
+    // The position in the line in 1/2^32 samples of the station's own line.
+    constexpr double kUnit = 4294967296.0;
+    uint64_t phase = static_cast<uint64_t>((u - (line - 1) * lineNs) / lineNs * raw::kLineSamples * kUnit);
+    const uint64_t step = static_cast<uint64_t>(periodNs / lineNs * raw::kLineSamples * kUnit);
+    const uint64_t fullLine = uint64_t{raw::kLineSamples} << 32, halfLine = uint64_t{kHalfLine} << 32;
     const uint8_t* tmpl = LineTemplate(*s, frame, line);
-    const double sigma = current_.noise;
-    for (size_t i = 0; i < count; ++i) {
-        int length = line == kFieldLines ? kHalfLine : raw::kLineSamples;
+    uint64_t length = line == kFieldLines ? halfLine : fullLine;
+    size_t i = 0;
+    while (i < count) {
         while (phase >= length) {
             phase -= length;
             if (++line > kFieldLines) {
@@ -208,11 +265,14 @@ void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
                 if (even) ++frame;
                 even = !even;
             }
-            length = line == kFieldLines ? kHalfLine : raw::kLineSamples;
+            length = line == kFieldLines ? halfLine : fullLine;
             tmpl = LineTemplate(*s, frame, line);
         }
-        out[i] = Noise(tmpl[static_cast<int>(phase)], sigma);
-        phase += step;
+        // As many samples as stay in this line.
+        size_t inLine = static_cast<size_t>((length - phase + step - 1) / step);
+        size_t n = std::min(count - i, inLine);
+        for (size_t k = 0; k < n; ++k, phase += step) out[i + k] = add(tmpl[phase >> 32]);
+        i += n;
     }
 }
 

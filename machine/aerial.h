@@ -95,8 +95,10 @@ private:
     double LineNs(const Station& s) const;
     // The line template (2,268 codes) of field line `line` (1-based) of frame `frame`.
     const uint8_t* LineTemplate(const Station& s, int64_t frame, int line);
-    uint8_t Noise(uint8_t code, double sigma);
     void RenderPicture(const Station& s, int64_t frame);
+    // The noise of the current reception as a table of offsets, drawn by random index.
+    void MakeNoiseTable(double sigma);
+    uint64_t NextRandom();
 
     std::vector<Station> stations_;
     Reception current_;
@@ -105,6 +107,10 @@ private:
     std::vector<uint8_t> templates_;
     const Station* renderedStation_ = nullptr;
     int64_t renderedFrame_ = -1;
+    // The moving scene's still parts, drawn once.
+    std::vector<uint8_t> sceneGround_;
+    std::vector<int16_t> noiseTable_;
+    double noiseSigma_ = -1;
 };
 
 }  // namespace machine
