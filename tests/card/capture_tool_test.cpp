@@ -1,28 +1,16 @@
 // pelmo-tool capture and decode, run as the user runs them, on the default machine.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tests/engine/tool_run.h"
+
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun Tool(const std::string& args) {
-    FILE* pipe = popen(("./pelmo-tool " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+ToolRun Tool(const std::string& args) { return RunPelmoTool(args, true); }
 
 TEST(CaptureToolTest, CapturesALockedPassAndTracesTheBus) {
     char dir[] = "/tmp/capture_tool_XXXXXX";

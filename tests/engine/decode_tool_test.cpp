@@ -1,33 +1,20 @@
 // pelmo-tool decode, run as the user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include "tests/engine/tool_run.h"
 #include <vector>
 
 #include "engine/frame_decoder.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun Tool(const std::string& args) {
-    std::string command = "./pelmo-tool decode " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+ToolRun Tool(const std::string& args) { return RunPelmoTool("decode " + args, false); }
 
 class DecodeToolTest : public ::testing::Test {
 protected:
