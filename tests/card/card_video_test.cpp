@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 
 #include "engine/dma_program.h"
 #include "engine/frame_decoder.h"
@@ -19,12 +21,13 @@ namespace {
 
 class CardVideoTest : public ::testing::Test {
 protected:
+    virtual std::vector<machine::Station> Stations() { return machine::DefaultStations(); }
+
     void SetUp() override {
         pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
         machine::Machine& pc = pelmo::platform::VirtualPc();
         card = pc.Cards()[0].get();
-        video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), machine::DefaultStations(), true,
-                                                     [this] { return now; });
+        video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), Stations(), true, [this] { return now; });
         g_registerWindow = reinterpret_cast<RegisterWindow*>(
             static_cast<uintptr_t>(pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize)));
         auto& memory = pc.Memory();
@@ -66,6 +69,25 @@ protected:
             capture.GetFieldCount();
         }
         return reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear));
+    }
+    // The capture loop for n passes: poll every 2 ms, centre once per new pass around
+    // hAdjust. Returns the edge index of every pass.
+    std::vector<int> RunCaptureLoop(int n, int hAdjust) {
+        std::vector<int> edges;
+        int last = capture.GetFieldCount();
+        for (int polls = 0; static_cast<int>(edges.size()) < n && polls < n * 40; ++polls) {
+            now += 2000000;
+            int count = capture.GetFieldCount();
+            if (capture.IsEvenField() && count != last) {
+                const BYTE* pass = reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear));
+                int edge = FindCenteringEdge(pass);
+                int centered = hAdjust + CenteringCorrection(edge);
+                if (decoder.GetPllFrequency() != centered) decoder.SetPllFrequency(centered);
+                edges.push_back(edge);
+                last = count;
+            }
+        }
+        return edges;
     }
     void Tune(int hz) {
         ASSERT_TRUE(tuner.SetFrequency(hz));
@@ -140,6 +162,66 @@ TEST_F(CardVideoTest, EveryDefaultStationIsFoundAndNeverInverted) {
         Tune(static_cast<int>(s.carrierHz + 1500000));
         EXPECT_FALSE(PelmoEvaluateSignal(decoder, capture, vbi, FALSE)) << s.name;
     }
+}
+
+// A station whose line rate is off by 0.3 ppm drifts by about 0.43 samples a frame;
+// the centering must hold it within its ladder for good.
+class DriftingStationTest : public CardVideoTest {
+protected:
+    std::vector<machine::Station> Stations() override {
+        return {{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, 0.3}};
+    }
+};
+
+TEST_F(DriftingStationTest, CenteringHoldsTheEdge) {
+    tuner.ResetBus();
+    Tune(55250000);
+    int hAdjust = decoder.GetPllFrequency();
+    std::vector<int> edges = RunCaptureLoop(500, hAdjust);
+    ASSERT_EQ(edges.size(), 500u);
+    int inDeadBand = 0, worst = 0;
+    for (size_t i = 1; i < edges.size(); ++i) {  // the first pass predates the lock
+        int d = edges[i] - kEdgeLockIndex;
+        inDeadBand += d >= -3 && d <= 3;
+        worst = std::max(worst, std::abs(d));
+    }
+    RecordProperty("dead_band_percent", 100 * inDeadBand / 499);
+    std::printf("0.3 ppm: edge in the dead band on %d of 499 passes, worst |d| %d\n", inDeadBand, worst);
+    EXPECT_LE(worst, 8);
+    EXPECT_GT(inDeadBand, 499 / 2);
+}
+
+TEST_F(CardVideoTest, HAdjustFarOffSlidesAndVTotalRolls) {
+    tuner.ResetBus();
+    Tune(55250000);
+    // Five PLL steps above the nominal: the ladder's 60 Hz cannot hold it.
+    decoder.SetPllFrequency(35438456 + 5 * 37);
+    int hAdjust = decoder.GetPllFrequency();
+    std::vector<int> edges = RunCaptureLoop(30, hAdjust);
+    std::set<int> seen(edges.begin() + 1, edges.end());
+    EXPECT_GT(seen.size(), 10u);  // the edge wanders the whole window
+
+    // Back to nominal, then one line more per frame: the picture moves down a line
+    // every frame (the black patch's top edge in column 100).
+    decoder.SetPllFrequency(35438450);
+    hAdjust = decoder.GetPllFrequency();
+    RunCaptureLoop(5, hAdjust);
+    decoder.SetTotalLines(626);
+    auto topOfBlack = [&]() {
+        std::vector<BYTE> pixels(kPictureBytes);
+        DecodePicturePlain(reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear)), FALSE,
+                           pixels.data());
+        for (int row = 0; row < kPictureHeight; ++row)
+            if (pixels[(kPictureHeight - 1 - row) * kPictureWidth + 100] <= 24) return row;
+        return -1;
+    };
+    RunCaptureLoop(2, hAdjust);
+    int first = topOfBlack();
+    RunCaptureLoop(1, hAdjust);
+    int second = topOfBlack();
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
 }
 
 }  // namespace
