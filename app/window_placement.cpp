@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/fw/cwinapp.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/window_api.h"
 
 namespace {
@@ -65,9 +67,9 @@ BOOL LoadWindowPlacement(PelmoWindowPlacement* placement, LPCTSTR valueName) {
     long long n[4];
     if (!ParseFour(static_cast<LPCTSTR>(value), n)) return FALSE;
     long long width = n[2] - n[0], height = n[3] - n[1];
-    // A window of no size (an edited or damaged value) would vanish from the screen;
-    // such a value counts as malformed and the caller centres the window instead.
-    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX) return FALSE;
+    // A reversed rectangle loads as stored (the overlap test below normalises it); only
+    // a size that no int can hold is refused.
+    if (width < INT_MIN || width > INT_MAX || height < INT_MIN || height > INT_MAX) return FALSE;
     placement->x = static_cast<int>(n[0]);
     placement->y = static_cast<int>(n[1]);
     placement->width = static_cast<int>(width);
@@ -78,9 +80,8 @@ BOOL LoadWindowPlacement(PelmoWindowPlacement* placement, LPCTSTR valueName) {
     work = Normalised(work);
     RECT stored = Normalised(RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]),
                                   static_cast<LONG>(n[3])});
-    bool overlap = stored.left < work.right && work.left < stored.right && stored.top < work.bottom &&
-                   work.top < stored.bottom;
-    if (!overlap) {
+    RECT common;
+    if (!IntersectRect(&common, &work, &stored)) {
         placement->x = 0;
         placement->y = 0;
     }

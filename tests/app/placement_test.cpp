@@ -97,7 +97,10 @@ TEST_F(PlacementTest, LoadAppliesTheWorkAreaRules) {
         {"", FALSE, {}},
         {"a b c d", FALSE, {}},
         {"1 2 3 x", FALSE, {}},
-        {"10 10 5 20", FALSE, {}},                        // no width
+        {"536 369 100 50", TRUE, {536, 369, -436, -319}},  // reversed: loads as stored
+        {"10 10 5 20", TRUE, {10, 10, -5, 10}},
+        {"100 100 100 200", TRUE, {0, 0, 0, 100}},         // no width: overlaps nothing
+        {"1459 1086 1023 767", TRUE, {1459, 1086, -436, -319}},  // reversed, one pixel in
         {"0 0 99999999999 10", FALSE, {}},                // does not fit
         {"-2147483648 0 2147483647 10", FALSE, {}},       // width overflows
     };
