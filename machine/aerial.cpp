@@ -37,7 +37,7 @@ Point TestCard(double x, double y) {
     }
     // Fine vertical lines of falling period, then fine horizontal lines.
     if (y >= 0.46 && y < 0.56) {
-        double period = x < 0.25 ? 40 : x < 0.5 ? 20 : x < 0.75 ? 10 : 5;  // in samples
+        double period = x < 0.25 ? 60 : x < 0.5 ? 40 : x < 0.75 ? 30 : 20;  // in samples
         p.y = std::fmod(std::floor(x * raw::kActiveSamples / (period / 2)), 2.0) ? 1.0 : 0.0;
         return p;
     }
@@ -72,6 +72,16 @@ Point SceneGround(double x, double y) {
     return p;
 }
 
+// A station sends no more detail than its channel carries: the luminance is the
+// mean over thirteen samples around the point (under 3 MHz), the colour the point's.
+Point BandLimited(Point (*picture)(double, double), double x, double y) {
+    Point p = picture(x, y);
+    double sum = 0;
+    for (int k = -6; k <= 6; ++k) sum += picture(x + k / double{raw::kActiveSamples}, y).y;
+    p.y = sum / 13;
+    return p;
+}
+
 // Rows 1 .. 288 of templates: the blank line (row 0) with the picture's active part.
 void RenderRows(uint8_t* templates, Point (*picture)(double, double)) {
     const double range = raw::kWhiteCode - raw::kBlackCode;
@@ -82,7 +92,7 @@ void RenderRows(uint8_t* templates, Point (*picture)(double, double)) {
         // The subcarrier runs on from line to line: 283.75 cycles a line and a bit.
         double linePhase = 2 * kPi * kSubcarrierHz * 64e-6 * row;
         for (int a = 0; a < raw::kActiveSamples; ++a) {
-            Point p = picture((a + 0.5) / raw::kActiveSamples, y);
+            Point p = BandLimited(picture, (a + 0.5) / raw::kActiveSamples, y);
             double code = raw::kBlackCode + p.y * range;
             if (p.chroma > 0) {
                 double t = (raw::kActiveStart + a) / raw::kNominalHz;
@@ -173,6 +183,18 @@ double Aerial::EvenFieldStartBefore(const Station& s, double ns) const {
     double frame = 625 * line;
     double start = std::floor((ns - 312.5 * line) / frame) * frame + 312.5 * line;
     return start;
+}
+
+double Aerial::SourceLuminance(PictureSource source, double x, double y, int64_t frame) {
+    switch (source) {
+        case PictureSource::TestCard: return BandLimited(TestCard, x, y).y;
+        case PictureSource::ColourBars: return BandLimited(ColourBars, x, y).y;
+        case PictureSource::MovingScene:
+            // Its still parts; the box and the hand move from frame to frame.
+            (void)frame;
+            return BandLimited(SceneGround, x, y).y;
+    }
+    return 0;
 }
 
 void Aerial::RenderPicture(const Station& s, int64_t frame) {

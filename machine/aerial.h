@@ -27,6 +27,12 @@
 // timing generator is synchronised to the station, so displayed row r is picture
 // line r. Every line, blank or not, has the same sync.
 //
+// Pictures: a test card (black and white patches, an eight-step grey wedge,
+// gratings of 60 to 20 samples a cycle, alternating lines, circles), colour bars at
+// 75 % and a moving scene (a box crossing in four seconds, a clock's seconds hand).
+// A station's luminance is band-limited as its channel would have it: the mean over
+// 13 samples (under 3 MHz).
+//
 // Reception: a station is received when the tuner sits within 1 MHz of its picture
 // carrier; best at the carrier, its noise grows with the detuning (and with lack of
 // strength). Elsewhere the card sees snow: noise around mid-grey and no sync.
@@ -90,6 +96,11 @@ public:
     void Fill(double firstNs, double periodNs, uint8_t* out, size_t count) override;
 
     const std::vector<Station>& Stations() const { return stations_; }
+
+    // The luminance (0 .. 1) a source shows at (x, y), both 0 .. 1 over the active
+    // picture, for measuring a decoded picture against what was sent (the moving
+    // scene: its still parts).
+    static double SourceLuminance(PictureSource source, double x, double y, int64_t frame = 0);
 
 private:
     double LineNs(const Station& s) const;

@@ -123,6 +123,27 @@ TEST_F(CardVideoTest, TunedStationIsLockedSteadyAndDecodesBlackToWhite) {
             EXPECT_LE(at(x, row), 24) << x << "," << row;
             EXPECT_GE(at(x + 170, row), 230) << x + 170 << "," << row;
         }
+    // Against the source, after the best affine fit of the luminance, right of the
+    // sync and porch columns: pixel x is centred on active sample 5 x - 76.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+    std::vector<std::pair<double, double>> points;
+    for (int row = 0; row < kPictureHeight; ++row)
+        for (int x = 16; x < kPictureWidth; ++x) {
+            double a = 5.0 * x - 76.0;
+            double source = machine::Aerial::SourceLuminance(machine::PictureSource::TestCard,
+                                                             (a + 0.5) / machine::raw::kActiveSamples,
+                                                             (row + 0.5) / machine::raw::kPictureLines);
+            double decoded = at(x, row);
+            points.push_back({source, decoded});
+            sx += source, sy += decoded, sxx += source * source, sxy += source * decoded, n += 1;
+        }
+    double gain = (n * sxy - sx * sy) / (n * sxx - sx * sx), offset = (sy - gain * sx) / n;
+    double squared = 0;
+    for (auto [source, decoded] : points) squared += std::pow(decoded - (gain * source + offset), 2);
+    double psnr = 10 * std::log10(255.0 * 255.0 / (squared / n));
+    std::printf("test card: PSNR %.1f dB (fit %.1f x + %.1f)\n", psnr, gain, offset);
+    EXPECT_GE(psnr, 30.0);
+
     // Steady: the next pass is the same picture, up to the noise.
     std::vector<BYTE> again(kPictureBytes);
     DecodePicturePlain(NextPass(), FALSE, again.data());
