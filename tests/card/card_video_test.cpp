@@ -185,6 +185,23 @@ TEST_F(CardVideoTest, EveryDefaultStationIsFoundAndNeverInverted) {
     }
 }
 
+TEST_F(CardVideoTest, TwoStageScanFindsEachStationWithinAMegahertzAndNothingElse) {
+    tuner.ResetBus();
+    capture.SetCapture(FALSE);  // the status alone matters here: spare the DMA's work
+    std::set<int> found, expected;
+    for (int hz = 41000000; hz <= 879000000; hz += 1000000) {
+        for (const machine::Station& s : video->Air().Stations())
+            if (std::llabs(hz - s.carrierHz) <= 1000000) expected.insert(hz);
+        ASSERT_TRUE(tuner.SetFrequency(hz));
+        now += 100000000;  // 100 ms
+        if (!PelmoEvaluateSignal(decoder, capture, vbi, FALSE)) continue;
+        now += 250000000;  // 250 ms
+        if (PelmoEvaluateSignal(decoder, capture, vbi, TRUE)) found.insert(hz);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(expected.size(), 2 * video->Air().Stations().size());
+}
+
 // A station whose line rate is off by 0.3 ppm drifts by about 0.43 samples a frame;
 // the centering must hold it within its ladder for good.
 class DriftingStationTest : public CardVideoTest {
