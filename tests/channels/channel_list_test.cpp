@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,14 +338,28 @@ TEST(ChannelList, OperationsWaitThroughTheMessagePumpingLock)
 {
     // A waiting UI thread must keep dispatching its messages, so no operation may take the
     // mutex any other way.
+    TempFolder folder;
+    PelmoOverrideCommandLine(("\"" + folder.File("p.exe") + "\"").c_str());
     PelmoChannelList list;
-    const LockPumpingTry previous = SetLockPumpingTry(CountingTry);
-    g_tries = 0;
     list.SetChannel(175, "News");
-    const int afterSet = g_tries;
-    list.GetFrequencyText(0);
-    const int afterText = g_tries;
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"SetChannel", [&] { list.SetChannel(48, "B"); }},
+        {"FindChannel", [&] { list.FindChannel(48); }},
+        {"GetCount", [&] { list.GetCount(); }},
+        {"GetFrequency", [&] { list.GetFrequency(0); }},
+        {"GetName", [&] { list.GetName(0); }},
+        {"GetFrequencyText", [&] { list.GetFrequencyText(0); }},
+        {"RenameChannel", [&] { list.RenameChannel(0, "A"); }},
+        {"Sort", [&] { list.Sort(); }},
+        {"Save", [&] { list.Save(); }},
+        {"Load", [&] { list.Load(); }},
+        {"RemoveChannel", [&] { list.RemoveChannel(0); }},
+    };
+    const LockPumpingTry previous = SetLockPumpingTry(CountingTry);
+    for (const auto& [name, operation] : operations) {
+        g_tries = 0;
+        operation();
+        EXPECT_GE(g_tries, 1) << name;
+    }
     SetLockPumpingTry(previous);
-    EXPECT_GE(afterSet, 1);
-    EXPECT_GT(afterText, afterSet);
 }

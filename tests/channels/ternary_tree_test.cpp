@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,38 @@ TEST(TernaryTree, TraverseVisitsInSignedByteOrder)
     EXPECT_LT(at("a\x01"), at("aa"));
 }
 
+TEST(TernaryTree, ManyKeysFindAndTraverseLikeASortedSet)
+{
+    // Short keys over a small alphabet with high bytes, so that keys share prefixes, are
+    // prefixes of one another and repeat.
+    std::mt19937 random(5);
+    const std::string alphabet = "ab\x01\x7F\x80\xFF";
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+        std::string key(random() % 6, ' ');
+        for (char& c : key)
+            c = alphabet[random() % alphabet.size()];
+        keys.push_back(key);
+    }
+    PelmoTernaryTree tree;
+    for (const auto& key : keys)
+        tree.Insert(key.c_str(), const_cast<char*>(key.c_str()));
+    std::vector<std::string> expected = keys;
+    std::sort(expected.begin(), expected.end(), TreeLess);
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+
+    std::vector<std::string> visited;
+    tree.m_visitCallback = CollectVisit;
+    tree.m_visitUserData = &visited;
+    tree.Traverse();
+    EXPECT_EQ(visited, expected);
+    for (const auto& key : expected) {
+        ASSERT_NE(tree.Find(key.c_str()), nullptr) << key.size();
+        EXPECT_EQ(static_cast<const char*>(tree.Find(key.c_str())), key);
+        EXPECT_EQ(tree.Find((key + "c").c_str()), nullptr);
+    }
+}
+
 TEST(TernaryTree, ClearHandsEveryDataToOnFreeData)
 {
     PelmoTernaryTree tree;
@@ -128,6 +161,14 @@ TEST(TernaryTree, DestructorFreesThroughTheBaseHookOnly)
     int overrideCalls = 0;
     int data[2];
     g_freed = 0;
+    {
+        // Clear, unlike the destructor, reaches a derived tree's own hook.
+        CountingTree tree(&overrideCalls);
+        tree.Insert("p", &data[0]);
+        tree.Clear();
+    }
+    EXPECT_EQ(overrideCalls, 1);
+    overrideCalls = 0;
     {
         CountingTree tree(&overrideCalls);
         tree.m_freeCallback = CountFree;
