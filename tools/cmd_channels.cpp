@@ -1,5 +1,7 @@
 // pelmo-tool channels: reads and edits a channel file through the program's own channel
 // list, so the tool and the program always agree on the file.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,12 @@ int RunChannels(const std::vector<std::string>& args)
             return 1;
         }
         return 0;
+    }
+    // A file that is there but cannot be read would be replaced by a list without it.
+    struct stat info {};
+    if (loaded == PelmoChannelList::loadNoFile && ::lstat(path.c_str(), &info) == 0) {
+        std::fprintf(stderr, "pelmo-tool channels: cannot read '%s'; not changed\n", path.c_str());
+        return 1;
     }
     // Rewriting a damaged file would drop whatever lies beyond the damage.
     if (loaded == PelmoChannelList::loadDamaged) {

@@ -94,6 +94,17 @@ TEST(ChannelsTool, BadInputChangesNothing)
     }
 }
 
+TEST(ChannelsTool, UnreadableFileIsNotReplaced)
+{
+    // A link that loops cannot be opened even by root, like a file without read permission.
+    TempFolder folder;
+    const std::string file = folder.File("loop.cnl");
+    std::filesystem::create_symlink("loop.cnl", file);
+    EXPECT_EQ(Tool(file, {"add", "60", "New"}).status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"loop.cnl"}));
+}
+
 TEST(ChannelsTool, DamagedFileIsListedButNotRewritten)
 {
     TempFolder folder;
