@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine/capture_card.h"
+#include "machine/card_video.h"
 #include "machine/low_mapping.h"
 #include "machine/machine_config.h"
 #include "machine/mmio.h"
@@ -40,6 +41,8 @@ public:
     PciHostBridge& Pci() { return pci_; }
     PhysicalMemory& Memory() { return memory_; }
     const std::vector<std::unique_ptr<CaptureCard>>& Cards() const { return cards_; }
+    // The video side of card i (its bus and tuner, timing, aerial and DMA).
+    CardVideo* Video(size_t i) const { return i < videos_.size() ? videos_[i].get() : nullptr; }
     // The card whose register block contains `physical`, if any.
     CaptureCard* CardAt(uint32_t physical) const;
 
@@ -98,6 +101,8 @@ private:
     PciHostBridge pci_;
     PhysicalMemory memory_;
     std::vector<std::unique_ptr<CaptureCard>> cards_;
+    // After the cards: destroyed first, as their register handlers point into them.
+    std::vector<std::unique_ptr<CardVideo>> videos_;
     OpenBus openBus_;
     mutable std::shared_mutex windowsMutex_;
     std::vector<std::unique_ptr<Window>> windows_;

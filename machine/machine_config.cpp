@@ -434,6 +434,12 @@ private:
             c.rawBar0 = raw;
             return true;
         }
+        if (key == "tuner_acknowledges") {
+            auto v = ParseBool(value);
+            if (!v) return Fail("tuner_acknowledges: expected yes or no");
+            c.card.tunerAcknowledges = *v;
+            return true;
+        }
         return Fail("unknown key " + key + " in [card]");
     }
 

@@ -56,6 +56,8 @@ struct CardConfig {
     // Raw value of base address register 0: the register block's physical address
     // (4 KiB aligned; 0 = unassigned) with the memory type and prefetch bits.
     uint32_t bar0 = 0;
+    // false: the tuner on the card's I2C bus never acknowledges a byte.
+    bool tunerAcknowledges = true;
 
     uint32_t BaseAddress() const { return bar0 & ~0xFu; }
 };

@@ -68,7 +68,7 @@ int RunCapture(const std::vector<std::string>& args) {
         return 1;
     }
     // The card's video side: bus and tuner, timing, aerial and DMA.
-    machine::CardVideo video(*pc.Cards()[0], pc.Memory());
+    machine::CardVideo& video = *pc.Video(0);
     if (!trace.empty()) {
         std::string error;
         if (!video.I2c().StartTrace(trace, error)) {

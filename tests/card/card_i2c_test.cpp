@@ -144,6 +144,33 @@ TEST(CardI2cTest, InstalledOnTheCardsRegister) {
     EXPECT_EQ(bus.Lines(), 3u);
 }
 
+TEST(CardI2cTest, MachineOptionMakesTheTunerSilent) {
+    machine::MachineConfig config;
+    std::string error;
+    ASSERT_TRUE(machine::ParseMachineConfig("[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = no\n", config,
+                                            error))
+        << error;
+    ASSERT_EQ(config.cards.size(), 1u);
+    EXPECT_FALSE(config.cards[0].tunerAcknowledges);
+    EXPECT_TRUE(machine::DefaultMachineConfig().cards[0].tunerAcknowledges);
+    EXPECT_FALSE(machine::ParseMachineConfig("[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = maybe\n",
+                                             config, error));
+    EXPECT_NE(error.find("tuner_acknowledges: expected yes or no"), std::string::npos) << error;
+
+    // The machine's card carries that tuner on its bus.
+    machine::Machine pc(config);
+    Master m(pc.Video(0)->I2c());
+    m.Start();
+    EXPECT_FALSE(m.Byte(0xC2));
+    m.Stop();
+    machine::Machine normal(machine::DefaultMachineConfig());
+    Master n(normal.Video(0)->I2c());
+    n.Start();
+    EXPECT_TRUE(n.Byte(0xC2));
+    n.Stop();
+    EXPECT_EQ(normal.Video(1), nullptr);
+}
+
 // Reads the VCD back and replays it into a decoder of its own.
 struct Replay {
     std::vector<std::vector<int>> transfers;

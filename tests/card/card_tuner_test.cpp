@@ -13,8 +13,7 @@ TEST(CardTunerTest, SetFrequencyTunesTheCard) {
     pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
     machine::Machine& pc = pelmo::platform::VirtualPc();
     machine::CaptureCard& card = *pc.Cards()[0];
-    machine::CardI2c bus;
-    bus.Install(card);
+    machine::CardI2c& bus = pc.Video(0)->I2c();
     g_registerWindow = reinterpret_cast<RegisterWindow*>(
         static_cast<uintptr_t>(pc.MapPhysToLinear(card.BaseAddress(), RegisterWindow::kSize)));
 
@@ -34,8 +33,6 @@ TEST(CardTunerTest, SetFrequencyTunesTheCard) {
     EXPECT_EQ(bus.Tuner().Commands(), commands);
     EXPECT_EQ(bus.Lines(), 3u);
     g_registerWindow = NULL;
-    // The card must not keep calling into the bus after it is gone.
-    pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
 }
 
 }  // namespace
