@@ -77,6 +77,7 @@ void PciHostBridge::WritePort32(uint16_t port, uint32_t value) {
     if (port != kConfigDataPort) return;
     uint32_t address = address_.load(std::memory_order_relaxed);
     if (!(address & kEnable)) return;
+    writes_.fetch_add(1, std::memory_order_relaxed);
     if (PciFunction* f = slots_[(address >> 8) & 0xFFFF]) f->WriteConfig(static_cast<uint8_t>(address & 0xFC), value);
 }
 
@@ -88,6 +89,7 @@ uint64_t PciHostBridge::TotalConfigReads() const {
 
 void PciHostBridge::ResetCounters() {
     for (auto& r : reads_) r.store(0, std::memory_order_relaxed);
+    writes_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace machine

@@ -49,6 +49,8 @@ public:
     // (0x00, 0x04 ... 0xFC), whichever function they addressed, present or not.
     uint64_t ConfigReads(uint8_t offset) const { return reads_[offset >> 2].load(std::memory_order_relaxed); }
     uint64_t TotalConfigReads() const;
+    // Configuration writes through 0xCFC with the enable bit set, to any register.
+    uint64_t ConfigWrites() const { return writes_.load(std::memory_order_relaxed); }
     void ResetCounters();
 
 private:
@@ -56,6 +58,7 @@ private:
     std::vector<std::unique_ptr<PciFunction>> owned_;
     std::vector<PciFunction*> slots_;  // 65,536 entries, by bus/device/function
     std::array<std::atomic<uint64_t>, 64> reads_{};
+    std::atomic<uint64_t> writes_{0};
 };
 
 }  // namespace machine

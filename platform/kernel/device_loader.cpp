@@ -183,9 +183,8 @@ DeviceLoaderStats GetDeviceLoaderStats() {
 
 using namespace pelmo::kernel;
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD /*desired_access*/, DWORD /*share_mode*/,
-                          LPSECURITY_ATTRIBUTES /*security*/, DWORD /*creation_disposition*/, DWORD flags,
-                          HANDLE /*template_file*/) {
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
+                          DWORD creation_disposition, DWORD flags, HANDLE template_file) {
     const size_t prefix = sizeof kDevicePrefix - 1;
     if (!name || std::strncmp(name, kDevicePrefix, prefix) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -207,6 +206,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD /*desired_access*/, DWORD /*share_m
     {
         std::lock_guard lock(loader.lock);
         ++loader.stats.opens;
+        loader.stats.lastOpen = {desired_access, share_mode, security, creation_disposition, flags, template_file};
         auto it = loader.drivers.find(device);
         if (it != loader.drivers.end()) {
             driver = it->second;
@@ -241,7 +241,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD /*desired_access*/, DWORD /*share_m
 }
 
 BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD in_size, LPVOID out_buffer,
-                            DWORD out_size, LPDWORD bytes_returned, LPOVERLAPPED /*overlapped*/) {
+                            DWORD out_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped) {
     auto object = LookupAs<DeviceObject>(device);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -255,6 +255,7 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD i
         Loader& loader = TheLoader();
         std::lock_guard lock(loader.lock);
         ++loader.stats.requests;
+        loader.stats.lastRequest = {code, in_buffer, in_size, out_buffer, out_size, bytes_returned, overlapped};
     }
     VXD_RESULT result = Ioctl(object->Driver(), code, in_buffer ? bounce.In() : 0, in_size,
                               out_buffer ? bounce.Out() : 0, out_size, bytes_returned ? bounce.Count() : 0,

@@ -43,12 +43,36 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD i
 
 namespace pelmo::kernel {
 
+// The arguments of the last CreateFileA on a device path, as the caller gave them.
+struct DeviceOpenCall {
+    DWORD desiredAccess = 0;
+    DWORD shareMode = 0;
+    const void* security = nullptr;
+    DWORD creationDisposition = 0;
+    DWORD flags = 0;
+    HANDLE templateFile = nullptr;
+};
+
+// The arguments of the last DeviceIoControl that reached a driver, the caller's own
+// pointers (not the copies the driver sees).
+struct DeviceRequestCall {
+    DWORD code = 0;
+    const void* in = nullptr;
+    DWORD inSize = 0;
+    const void* out = nullptr;
+    DWORD outSize = 0;
+    const void* bytesReturned = nullptr;
+    const void* overlapped = nullptr;
+};
+
 // What the loader has done so far in this process, for tests and tools.
 struct DeviceLoaderStats {
     unsigned long opens = 0;     // CreateFileA calls on a device path
     unsigned long loads = 0;     // driver images loaded
     unsigned long unloads = 0;   // driver images unloaded
     unsigned long requests = 0;  // DeviceIoControl calls that reached a driver
+    DeviceOpenCall lastOpen;
+    DeviceRequestCall lastRequest;
 };
 DeviceLoaderStats GetDeviceLoaderStats();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "platform/kernel/wintypes.h"
 
 namespace pelmo::platform {
 
@@ -20,5 +21,24 @@ void InstallVirtualPc(std::unique_ptr<machine::Machine> machine);
 void InstallVirtualPc(const machine::MachineConfig& config);
 // Loads a machine file; false with a message in `error` (the old machine stays).
 bool InstallVirtualPcFromFile(const std::string& path, std::string& error);
+
+// The arguments of the last call of each VMM memory service, as a driver made it, for
+// tests that check what a driver asks of the system.
+struct VmmCalls {
+    struct MapPhysToLinear {
+        unsigned long calls = 0;
+        DWORD physAddr = 0, nBytes = 0, flags = 0;
+    } map;
+    struct PageAllocate {
+        unsigned long calls = 0;
+        DWORD nPages = 0, pType = 0, vm = 0, alignMask = 0, minPhys = 0, maxPhys = 0, flags = 0;
+        bool physAddrGiven = false;
+    } allocate;
+    struct PageFree {
+        unsigned long calls = 0;
+        DWORD hMem = 0, flags = 0;
+    } pageFree;
+};
+VmmCalls LastVmmCalls();
 
 }  // namespace pelmo::platform

@@ -35,6 +35,7 @@ TEST_F(HwTest, DefaultMachineFindsTheCardAndMapsItsBlock) {
     EXPECT_EQ(Pc().Pci().ConfigReads(0x00), 0x51u);
     EXPECT_EQ(Pc().Pci().ConfigReads(0x10), 1u);
     EXPECT_EQ(Pc().Pci().TotalConfigReads(), 0x52u);  // no other register is read
+    EXPECT_EQ(Pc().Pci().ConfigWrites(), 0u);          // and none written: the command register is left alone
     // The window reaches the card: power-on IFORM, and writes land.
     machine::CaptureCard& card = *Pc().Cards()[0];
     // (The constructor's bus reset and scaler set-up wrote before; count from here.)
@@ -59,6 +60,8 @@ TEST_F(HwTest, NoChipMeansEveryCandidateReadOnceAndNoDriverRequest) {
     PelmoCaptureChip chip;
     EXPECT_EQ(Pc().Pci().ConfigReads(0x00), 65536u);
     EXPECT_EQ(Pc().Pci().ConfigReads(0x10), 0u);
+    EXPECT_EQ(Pc().Pci().TotalConfigReads(), 65536u);
+    EXPECT_EQ(Pc().Pci().ConfigWrites(), 0u);
     EXPECT_EQ(Pc().GetCounters().mapRequests, 0u);
     EXPECT_EQ(pelmo::kernel::GetDeviceLoaderStats().opens, loads.opens);
     EXPECT_EQ(g_registerWindow, nullptr);

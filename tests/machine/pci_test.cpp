@@ -56,8 +56,12 @@ TEST(PciHostBridge, CountsConfigurationReadsByRegister) {
     EXPECT_EQ(m.Pci().ConfigReads(0x10), 1u);
     EXPECT_EQ(m.Pci().ConfigReads(0x04), 0u);
     EXPECT_EQ(m.Pci().TotalConfigReads(), 4u);
+    m.PortWrite32(0xCF8, Address(0, 0x0A, 0, 0x04) & ~0x80000000u);
+    m.PortWrite32(0xCFC, 0x7);  // not a configuration write
+    EXPECT_EQ(m.Pci().ConfigWrites(), 1u);
     m.Pci().ResetCounters();
     EXPECT_EQ(m.Pci().TotalConfigReads(), 0u);
+    EXPECT_EQ(m.Pci().ConfigWrites(), 0u);
 }
 
 TEST(PciHostBridge, BaseAddressRegistersSizeThemselves) {
