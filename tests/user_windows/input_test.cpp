@@ -1,6 +1,7 @@
 // Input and time: mouse messages in client coordinates through hit testing, the move
 // loop started by a posted WM_NCLBUTTONDOWN, minimising and restoring, keyboard
 // messages with WM_CHAR, timers under idle, SendMessage across threads, the modal box.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -208,8 +209,10 @@ TEST_F(InputTest, KeysReachTheFocusWithCharacters) {
 TEST_F(InputTest, TimersTickAtTheirPeriodAndCoalesce) {
     HWND w = MakePanel(0, 0);
     int ticks1 = 0, ticks2 = 0;
+    std::vector<std::chrono::steady_clock::time_point> at1;
     rec.handler = [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
         if (m == WM_TIMER) (wp == 1 ? ticks1 : ticks2)++;
+        if (m == WM_TIMER && wp == 1) at1.push_back(std::chrono::steady_clock::now());
         return false;
     };
     EXPECT_EQ(SetTimer(w, 1, 20, nullptr), 1u);
@@ -226,6 +229,13 @@ TEST_F(InputTest, TimersTickAtTheirPeriodAndCoalesce) {
     EXPECT_LE(ticks1, 21);
     EXPECT_GE(ticks2, 2);
     EXPECT_LE(ticks2, 5);
+    // The typical gap is the period: a late tick or two under load moves the count, not this.
+    ASSERT_GE(at1.size(), 3u);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < at1.size(); ++i) gaps.push_back(std::chrono::duration<double, std::milli>(at1[i] - at1[i - 1]).count());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 15.0);
+    EXPECT_LE(gaps[gaps.size() / 2], 35.0);
     // Ticks missed while the thread was busy come as one.
     KillTimer(w, 2);
     Sleep(100);
