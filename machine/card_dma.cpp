@@ -62,6 +62,24 @@ void CardDma::Fail(const std::string& why) {
     error_ = why;
 }
 
+bool CardDma::InHandedOutBlock(uint32_t physical, uint32_t length) {
+    if (!memory_.Contains(physical, length)) return false;
+    const uint32_t page = PhysicalMemory::kPageSize;
+    uint32_t first = physical / page, last = static_cast<uint32_t>((uint64_t{physical} + length - 1) / page);
+    auto inside = [&](uint32_t start, uint32_t pages) { return first >= start && last < start + pages; };
+    if (blockPages_ && inside(blockFirst_, blockPages_) && memory_.BlockPages(blockFirst_) == blockPages_) return true;
+    // Blocks never overlap: only the nearest block start at or below the first page can hold it.
+    for (uint32_t p = first + 1; p-- > 0;) {
+        uint32_t pages = memory_.BlockPages(p);
+        if (pages == 0) continue;
+        if (!inside(p, pages)) return false;
+        blockFirst_ = p;
+        blockPages_ = pages;
+        return true;
+    }
+    return false;
+}
+
 uint64_t CardDma::DueSamples(uint64_t ns) const {
     if (periodNs_ <= 0) return streamPos_;
     double due = originPos_ + (static_cast<double>(ns) - originNs_) / periodNs_;
@@ -120,8 +138,9 @@ bool CardDma::Step(uint64_t ns) {
                 }
                 case kOpWrite: {
                     uint32_t count = word & 0xFFF;
-                    if (count && !memory_.Contains(operand, count)) {
-                        Fail("WRITE of " + std::to_string(count) + " bytes to " + Hex(operand) + " outside RAM");
+                    if (count && !InHandedOutBlock(operand, count)) {
+                        Fail("WRITE of " + std::to_string(count) + " bytes to " + Hex(operand) +
+                             " outside the memory handed out");
                         return false;
                     }
                     target_ = operand;
@@ -158,6 +177,11 @@ bool CardDma::Step(uint64_t ns) {
             uint64_t due = DueSamples(ns);
             uint64_t available = due > streamPos_ ? due - streamPos_ : 0;
             uint32_t n = static_cast<uint32_t>(available < remaining_ ? available : remaining_);
+            if (n && !InHandedOutBlock(target_, n)) {
+                // The block was given back while the engine still wrote into it.
+                Fail("WRITE to " + Hex(target_) + " outside the memory handed out");
+                return false;
+            }
             if (n) {
                 double first = originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
                 source_.Fill(first, periodNs_, memory_.PointerTo(target_, n), n);

@@ -11,9 +11,10 @@
 //   JUMP  (opcode 7): goes on at the operand's physical address.
 // Samples are due at the generator's clock: a write finishes once simulated time has
 // reached its last sample, and a partly due write is stored as far as it is due.
-// An instruction the engine does not know, an instruction or a target outside RAM,
-// or a program that loops without waiting stops the engine with an error; nothing
-// is written outside RAM.
+// An instruction the engine does not know, an instruction outside RAM, a target
+// outside the memory handed out (the blocks of the contiguous page allocator), or
+// a program that loops without waiting stops the engine with an error; nothing is
+// ever written outside the blocks handed out.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,8 @@ private:
     void Fail(const std::string& why);
     // One step; false when the engine has to wait for time to pass.
     bool Step(uint64_t ns);
+    // Whether [physical, physical + length) lies inside one block handed out.
+    bool InHandedOutBlock(uint32_t physical, uint32_t length);
     // Stream positions due by ns: every sample taken before ns.
     uint64_t DueSamples(uint64_t ns) const;
 
@@ -87,6 +90,8 @@ private:
     uint64_t passes_ = 0;
     uint64_t written_ = 0;
     int stepsWithoutWait_ = 0;
+    // The block the last write went to (checked afresh each time: it may be freed).
+    uint32_t blockFirst_ = 0, blockPages_ = 0;
 };
 
 }  // namespace machine

@@ -161,7 +161,9 @@ TEST_F(CardDmaTest, BadProgramsStopWithAnError) {
     const uint32_t outside = 0xF0000000u;
     const Case cases[] = {
         {{0x50000000, 0}, "unknown instruction 0x50000000"},
-        {{0x80000006, 0, 0x1C000400, outside}, "outside RAM"},
+        {{0x80000006, 0, 0x1C000400, outside}, "outside the memory handed out"},
+        // RAM, but no block of the allocator: the first megabyte.
+        {{0x80000006, 0, 0x1C000400, 0x00010000}, "WRITE of 1024 bytes to 0x00010000 outside the memory handed out"},
         {{0x80000009, 0}, "SYNC with status 9"},
         {{0x80000006, 0, 0x70000000, 0 /* patched: itself */}, "without ever waiting"},
     };
@@ -178,6 +180,26 @@ TEST_F(CardDmaTest, BadProgramsStopWithAnError) {
         EXPECT_NE(dma.Error().find(c.error), std::string::npos) << dma.Error();
     }
     EXPECT_EQ(dma.SamplesWritten(), 0u);
+    // A write running past the end of its block.
+    std::vector<uint32_t> across = {0x80000006, 0, 0x1C000400, frame + 169 * 4096 - 512};
+    std::memcpy(pc.Memory().PointerTo(program, 16), across.data(), 16);
+    card.MmioWrite32(bt::CAP_CTL, 0);
+    Start(program);
+    now += 1000000;
+    dma.AdvanceToNow();
+    EXPECT_NE(dma.Error().find("outside the memory handed out"), std::string::npos) << dma.Error();
+    // A block freed under the engine's feet.
+    std::vector<uint32_t> good = {0x80000006, 0, 0x1C000400, frame, 0x70000000, program};
+    std::memcpy(pc.Memory().PointerTo(program, 24), good.data(), 24);
+    card.MmioWrite32(bt::CAP_CTL, 0);
+    Start(program);
+    now += 1000000;
+    dma.AdvanceToNow();
+    EXPECT_TRUE(dma.Running()) << dma.Error();
+    ASSERT_TRUE(pc.Memory().FreePages(frame / 4096));
+    now += 1000000;
+    dma.AdvanceToNow();
+    EXPECT_NE(dma.Error().find("outside the memory handed out"), std::string::npos) << dma.Error();
     // An instruction address outside RAM.
     card.MmioWrite32(bt::CAP_CTL, 0);
     Start(outside);
