@@ -132,8 +132,9 @@ int RunCapture(const std::vector<std::string>& args) {
     int last = 0;
     long long done = 0, deadBand = 0;
     DWORD started = GetTickCount();
-    // A stopped card would never end the loop: give up after 80 ms a pass and a second.
-    DWORD limit = static_cast<DWORD>(passes * 80 + 1000);
+    // A stopped card would never end the loop: give up after five times the time the
+    // passes take (40 ms each) and five seconds more, however slow the host.
+    DWORD limit = static_cast<DWORD>(passes * 200 + 5000);
     while (done < passes && GetTickCount() - started < limit) {
         int count = chip->GetFieldCount();
         if (chip->IsEvenField() && count != last) {

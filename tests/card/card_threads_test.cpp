@@ -56,7 +56,8 @@ TEST(CardThreadsTest, PollingAndTuningAtOnce) {
         }
     });
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(tuner.SetFrequency(i % 2 ? 175250000 : 55250000));
-    Sleep(250);
+    // Until a few frames went through both threads' hands (however slow the host).
+    for (int waited = 0; waited < 20000 && (frames < 3 || pc.Video(0)->Dma().Passes() < 3); waited += 10) Sleep(10);
     stop = true;
     captureThread.join();
     EXPECT_GE(frames.load(), 3);
