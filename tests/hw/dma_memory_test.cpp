@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "hw/pci_discovery.h"
 #include "tests/hw/hw_fixture.h"
 
@@ -152,4 +156,27 @@ TEST_F(HwTest, EveryRequestIsOneOpenOneDeviceIoControlAndOneClose) {
         EXPECT_EQ(LastVmmCalls().pageFree.hMem, linear);
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(HwTest, BufferRequestsWaitForTheHardwareMutex) {
+    PelmoCaptureChip chip;
+    ASSERT_TRUE(chip.IsHardwarePresent());
+    CSingleLock held(&chip.hardwareMutex);
+    ASSERT_TRUE(held.Lock());
+    std::atomic<int> done{0};
+    std::thread other([&] {
+        DmaBuffer buffer = {0, 0, DMA_PROGRAM_BUFFER_SIZE};
+        chip.AllocateDmaBuffer(buffer);
+        done = 1;
+        chip.FreeDmaBuffer(buffer);
+        done = 2;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(done.load(), 0);
+    EXPECT_EQ(Pc().GetCounters().allocations, 0u);  // not even the driver was asked
+    held.Unlock();
+    other.join();
+    EXPECT_EQ(done.load(), 2);
+    EXPECT_EQ(Pc().GetCounters().allocations, 1u);
+    EXPECT_EQ(Pc().Memory().AllocatedPages(), 0u);
 }
