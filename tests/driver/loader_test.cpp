@@ -63,7 +63,8 @@ TEST_F(Loader, SystemMessagesInOrder) {
 
 TEST_F(Loader, RefusesImagesThatAreNotProperDrivers) {
     auto before = pelmo::kernel::GetDeviceLoaderStats();
-    for (const char* path : {"\\\\.\\BADSIG.VXD", "\\\\.\\BADNAME.VXD", "\\\\.\\NOINIT.VXD", "\\\\.\\NOOPEN.VXD"}) {
+    for (const char* path : {"\\\\.\\BADSIG.VXD", "\\\\.\\BADSIZE.VXD", "\\\\.\\BADNAME.VXD", "\\\\.\\NOINIT.VXD",
+                             "\\\\.\\NOOPEN.VXD"}) {
         EXPECT_EQ(CreateFileA(path, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
                   INVALID_HANDLE_VALUE)
             << path;

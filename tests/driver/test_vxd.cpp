@@ -1,8 +1,12 @@
 // Small driver images that exercise the loader: one that traces every message it gets
 // through the test program, and broken ones the loader must refuse. Built with
 // -DVXD_NAME=..., -DVXD_BLOCK_NAME="...", -DVXD_SIGNATURE=..., -DVXD_INIT_CARRY=...,
-// -DVXD_OPEN_RESULT=...
+// -DVXD_OPEN_RESULT=... and optionally -DVXD_SIZE=... (the block's size field)
 #include "platform/vmm/vxd.h"
+
+#ifndef VXD_SIZE
+#define VXD_SIZE 0x50
+#endif
 
 #define VXD_STR2(x) #x
 #define VXD_STR(x) VXD_STR2(x)
@@ -23,7 +27,7 @@ asm(".section .rodata\n"
     ".long TestVxd_Control - " VXD_DDB "\n"
     ".long 0, 0, 0, 0, 0, 0, 0, 0\n"
     ".long " VXD_STR(VXD_SIGNATURE) "\n"
-    ".long 0x50\n"
+    ".long " VXD_STR(VXD_SIZE) "\n"
     ".long 0x52737631, 0x52737632, 0x52737633\n"
     ".text\n");
 
