@@ -3,7 +3,7 @@
 // device context it draws straight into the target instead.
 #pragma once
 
-#include "app/cdc_minimal.h"
+#include "platform/fw/cdc.h"
 
 class PelmoMemDC : public CDC {
 public:
