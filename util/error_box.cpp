@@ -6,22 +6,15 @@
 #include "platform/fw/cwinapp.h"
 #include "platform/user/user.h"
 
-// The framework's window class comes with the window wrappers; until it is there, no
-// application can have a main window, and the box has no owner.
-#if __has_include("platform/fw/cwnd.h")
-#include "platform/fw/cwnd.h"
-#define PELMO_UTIL_HAVE_CWND 1
-#endif
-
 namespace {
 
+// The main window of the application object, if there is one; otherwise no owner.
 HWND MainWindowOfTheApplication()
 {
-#ifdef PELMO_UTIL_HAVE_CWND
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr)
-        return app->m_pMainWnd->m_hWnd;
-#endif
-    return nullptr;
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || app->m_pMainWnd == nullptr)
+        return nullptr;
+    return app->m_pMainWnd->GetSafeHwnd();
 }
 
 }  // namespace

@@ -13,4 +13,5 @@
 #include "platform/fw/ctime.h"
 #include "platform/fw/cwinapp.h"
 #include "platform/fw/cwinthread.h"
+#include "platform/fw/cwnd.h"
 #include "platform/fw/textconv.h"

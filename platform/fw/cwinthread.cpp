@@ -134,6 +134,7 @@ BOOL CWinThread::PumpMessage()
 
 BOOL CWinThread::OnIdle(LONG count)
 {
+    CWnd::DeleteTempMap();
     return count < 0;
 }
 

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "platform/fw/cmdtarget.h"
+#include "platform/fw/cwnd.h"
 #include "platform/kernel/kernel.h"
 // The platform header renames PostThreadMessage and friends; seeing it here keeps the
 // member names the same for every includer.
 #include "platform/user/user.h"
-
-class CWnd;
 
 typedef UINT (*AFX_THREADPROC)(LPVOID parameter);
 
@@ -37,6 +36,7 @@ public:
     virtual int Run();
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual BOOL PumpMessage();
+    // Frees the thread's temporary window objects (CWnd::FromHandle); TRUE asks for more.
     virtual BOOL OnIdle(LONG count);
     virtual BOOL IsIdleMessage(MSG* msg);
     virtual int ExitInstance();

@@ -86,8 +86,8 @@ TEST_F(AppTest, MainWindowIsTheApplicationsOnEveryThread)
     EXPECT_EQ(AfxGetApp(), nullptr);  // the previous test's object is gone
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     TestApp app;
-    int stand_in = 0;
-    auto* wnd = reinterpret_cast<CWnd*>(&stand_in);
+    CWnd mainWindow;
+    CWnd* wnd = &mainWindow;
     app.m_pMainWnd = wnd;
     EXPECT_EQ(AfxGetThread(), &app);
     EXPECT_EQ(AfxGetMainWnd(), wnd);

@@ -5,9 +5,7 @@
 
 #include "platform/fw/afx.h"
 #include "platform/fw/cwinapp.h"
-#if __has_include("platform/fw/cwnd.h")
 #include "platform/fw/cwnd.h"
-#endif
 #include "platform/user/user.h"
 #include "util/error_box.h"
 
@@ -61,24 +59,26 @@ TEST(ReportErrorTest, CutsTheTextToItsBuffer)
     EXPECT_EQ(recorder.boxes[0].text, std::string(8191, 'x'));
 }
 
-#if __has_include("platform/fw/cwnd.h")
 TEST(ReportErrorTest, IsOwnedByTheApplicationsMainWindow)
 {
     CWinApp app("PelmoUtilTest");
     BoxRecorder recorder;
     ReportError("no main window yet");
     CWnd mainWindow;
-    mainWindow.m_hWnd = PelmoCreateBareWindow(nullptr);
     app.m_pMainWnd = &mainWindow;
+    ReportError("main window without its window");
+    HWND hwnd = PelmoCreateBareWindow(nullptr);
+    ASSERT_TRUE(mainWindow.Attach(hwnd));
     ReportError("NO TV HARDWARE FOUND !");
     app.m_pMainWnd = nullptr;
-    ASSERT_EQ(recorder.boxes.size(), 2u);
+    ASSERT_EQ(recorder.boxes.size(), 3u);
     EXPECT_EQ(recorder.boxes[0].owner, nullptr);
-    EXPECT_EQ(recorder.boxes[1].owner, mainWindow.m_hWnd);
-    EXPECT_EQ(recorder.boxes[1].text, "NO TV HARDWARE FOUND !");
-    PelmoDestroyBareWindow(mainWindow.m_hWnd);
-    mainWindow.m_hWnd = nullptr;
+    EXPECT_EQ(recorder.boxes[1].owner, nullptr);
+    EXPECT_EQ(recorder.boxes[2].owner, hwnd);
+    EXPECT_EQ(recorder.boxes[2].text, "NO TV HARDWARE FOUND !");
+    EXPECT_EQ(recorder.boxes[2].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    mainWindow.Detach();
+    PelmoDestroyBareWindow(hwnd);
 }
-#endif
 
 }  // namespace
