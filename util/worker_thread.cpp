@@ -101,10 +101,9 @@ BOOL StopWorkerThread(PelmoWinThread* thread)
         thread->Stop();
         return TRUE;
     }
-    // A destructor that throws must not take the caller down with it.
-    try {
-        delete thread;
-    } catch (...) {
-    }
+    // Destructors are noexcept here, so there is nothing to catch: a worker's destructor
+    // that threw would end the process before any handler ran. Derived threads report
+    // failures another way.
+    delete thread;
     return TRUE;
 }

@@ -44,6 +44,7 @@ protected:
 // On failure the object is deleted and FALSE returned.
 BOOL StartWorkerThread(PelmoWinThread* thread, int priority);
 // Stops a running thread, or deletes one that no longer runs. The pointer dangles after.
+// A derived thread's destructor must not throw (destructors are noexcept).
 BOOL StopWorkerThread(PelmoWinThread* thread);
 // TRUE while the thread has been started and has not ended.
 BOOL IsWorkerThreadRunning(PelmoWinThread* thread);

@@ -143,6 +143,7 @@ struct LongStepShared {
     std::atomic<DWORD> handledOnThread{0};
     std::atomic<int> priorityWhenHandled{THREAD_PRIORITY_ERROR_RETURN};
     std::atomic<HANDLE> worker{nullptr};
+    std::atomic<LONGLONG> handledAt{0};  // performance counter, nanoseconds
     ~LongStepShared()
     {
         CloseHandle(stepStarted);
@@ -156,6 +157,9 @@ LRESULT CALLBACK LongStepWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (message == WM_APP && g_shared != nullptr) {
         g_shared->handledOnThread = GetCurrentThreadId();
         g_shared->priorityWhenHandled = GetThreadPriority(g_shared->worker.load());
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        g_shared->handledAt = now.QuadPart;
         SetEvent(g_shared->messageHandled);
         return 0;
     }
@@ -193,8 +197,12 @@ TEST(PelmoWinThreadTest, StopWaitsForTheStepWhileDispatchingMessages)
     shared.worker = thread->m_hThread;
     ASSERT_EQ(WaitForSingleObject(shared.stepStarted, 10000), WAIT_OBJECT_0);
 
+    LARGE_INTEGER stopAt;
+    QueryPerformanceCounter(&stopAt);
     EXPECT_TRUE(StopWorkerThread(thread));
     EXPECT_TRUE(shared.stepReturned);
+    // Messages are dispatched only once a whole 1,000-ms slice of the wait has run out.
+    EXPECT_GE(shared.handledAt.load() - stopAt.QuadPart, 1000LL * 1000 * 1000);
     EXPECT_EQ(shared.handledOnThread.load(), GetCurrentThreadId());
     EXPECT_EQ(shared.priorityWhenHandled.load(), THREAD_PRIORITY_HIGHEST);
     PelmoDestroyBareWindow(shared.window);
