@@ -3,6 +3,7 @@
 
 #include "platform/fw/afxdebug.h"
 #include "platform/fw/carchive.h"
+#include "platform/fw/cdc.h"
 #include "platform/fw/cexception.h"
 #include "platform/fw/cfile.h"
 #include "platform/fw/cmdtarget.h"
@@ -14,4 +15,5 @@
 #include "platform/fw/cwinapp.h"
 #include "platform/fw/cwinthread.h"
 #include "platform/fw/cwnd.h"
+#include "platform/fw/gdiobj.h"
 #include "platform/fw/textconv.h"

@@ -1,5 +1,6 @@
 #include "platform/fw/cwinthread.h"
 
+#include "platform/fw/cdc.h"
 #include "platform/fw/cwinapp.h"
 #include "platform/user/user.h"
 
@@ -135,6 +136,8 @@ BOOL CWinThread::PumpMessage()
 BOOL CWinThread::OnIdle(LONG count)
 {
     CWnd::DeleteTempMap();
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
     return count < 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/display/display.h"
 #include "platform/fw/cdc.h"
+#include "platform/fw/cwinthread.h"
 
 namespace {
 
@@ -161,6 +162,19 @@ TEST_F(CdcTest, RegionsCombineAndClip) {
     dc.FillRect(&r, &red);
     EXPECT_EQ(Screen(5, 5), RGB(255, 0, 0));
     EXPECT_NE(Screen(20, 20), RGB(255, 0, 0));
+}
+
+TEST_F(CdcTest, TemporariesGoAtTheThreadsIdleTime) {
+    CClientDC dc(window);
+    CDC* temp = CDC::FromHandle(dc.GetSafeHdc());
+    temp->m_bPrinting = TRUE;  // a mark: a fresh wrapper reads the DC's own flag
+    CBrush brush(RGB(1, 2, 3));
+    CBrush* tempBrush = CBrush::FromHandle(brush);
+    tempBrush->m_hObject = GetStockObject(NULL_BRUSH);  // the same kind of mark
+    CWinThread thread;
+    thread.OnIdle(0);
+    EXPECT_FALSE(CDC::FromHandle(dc.GetSafeHdc())->m_bPrinting);
+    EXPECT_EQ(CBrush::FromHandle(brush)->m_hObject, brush.m_hObject);
 }
 
 }  // namespace
