@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/fw/afx.h"
 #include "platform/kernel/kernel.h"
@@ -91,6 +92,75 @@ TEST(PelmoWinThreadTest, RegistersInItsOwnersListForItsLifetime)
 
     EXPECT_TRUE(StopWorkerThread(second));
     EXPECT_EQ(list.threads.GetCount(), 0);
+}
+
+// Another thread holds the owner's list until a message posted to this thread has been
+// dispatched: registering and unregistering must pump while they wait for the list.
+std::atomic<HANDLE> g_letGo{nullptr};
+
+LRESULT CALLBACK LetGoWindowProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_APP)
+        SetEvent(g_letGo.load());
+    return 0;
+}
+
+class ListHolder {
+public:
+    explicit ListHolder(PelmoThreadList& list)
+    {
+        HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, &list, held] {
+            CSingleLock lock(&list.mutex, TRUE);
+            SetEvent(held);
+            // Long enough that only the message can end it in time.
+            releasedByMessage = WaitForSingleObject(letGo_, 10000) == WAIT_OBJECT_0;
+        });
+        WaitForSingleObject(held, INFINITE);
+        CloseHandle(held);
+    }
+    ~ListHolder()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        CloseHandle(letGo_);
+    }
+    void Join() { thread_.join(); }
+    HANDLE letGo() const { return letGo_; }
+
+    std::atomic<bool> releasedByMessage{false};
+
+private:
+    HANDLE letGo_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread thread_;
+};
+
+TEST(PelmoWinThreadTest, RegistrationPumpsMessagesWhileTheListIsBusy)
+{
+    HWND window = PelmoCreateBareWindow(&LetGoWindowProc);
+    ASSERT_NE(window, nullptr);
+    PelmoThreadList list;
+    PelmoWinThread* thread = nullptr;
+    {
+        ListHolder holder(list);
+        g_letGo = holder.letGo();
+        ASSERT_TRUE(PostMessageA(window, WM_APP, 0, 0));
+        thread = new PelmoWinThread(&list);
+        holder.Join();
+        EXPECT_TRUE(holder.releasedByMessage);
+    }
+    EXPECT_EQ(list.threads.GetCount(), 1);
+    {
+        ListHolder holder(list);
+        g_letGo = holder.letGo();
+        ASSERT_TRUE(PostMessageA(window, WM_APP, 0, 0));
+        EXPECT_TRUE(StopWorkerThread(thread));  // never started: only deleted
+        holder.Join();
+        EXPECT_TRUE(holder.releasedByMessage);
+    }
+    EXPECT_EQ(list.threads.GetCount(), 0);
+    g_letGo = nullptr;
+    PelmoDestroyBareWindow(window);
 }
 
 TEST(PelmoWinThreadTest, BaseWorkStepWaitsForTheStopRequest)
