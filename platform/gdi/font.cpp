@@ -120,13 +120,16 @@ struct FaceChoice {
     // Cell height per character height, when the stand-in must keep the proportions of
     // the face it replaces (0: the face's own).
     double cellRatio = 0;
+    // The classic terminal face is 8 pixels wide in its 12-pixel cell; a narrower pixel
+    // strike of that height is spaced out to it (0: the face's own advance).
+    int cellWidthAt12 = 0;
 };
 
 // The system's face names and what stands in for them here.
 FaceChoice ChooseFace(std::string_view name) {
     std::string n = Lower(name);
     if (n == "webdings") return FaceChoice{{}, true};
-    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}};
+    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false, 0, 8};
     if (n == "courier" || n == "courier new" || n == "lucida console")
         return FaceChoice{{"DejaVu Sans Mono", "monospace"}};
     if (n == "arial" || n == "helvetica") return FaceChoice{{"Liberation Sans", "DejaVu Sans", "sans-serif"}};
@@ -186,7 +189,7 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
 
 class FreeTypeFont final : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file, double cellRatio)
+    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file, double cellRatio, int cellWidthAt12)
         // Pixel faces stay sharp; outline faces are antialiased unless told otherwise.
         : face_(face), mono_(!FT_IS_SCALABLE(face) || lf.lfQuality == NONANTIALIASED_QUALITY) {
         faceName_ = lf.lfFaceName;
@@ -197,6 +200,7 @@ public:
         slant_ = lf.lfItalic && file.slant == FC_SLANT_ROMAN;
         metrics_.weight = want;
         SetSize(lf, cellRatio);
+        if (!metrics_.outline && ascent_ + descent_ == 12) padTo_ = cellWidthAt12;
         Measure();
     }
     ~FreeTypeFont() override {
@@ -297,11 +301,16 @@ private:
             FT_GlyphSlot_Embolden(slot);
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         }
+        int shift = 0;
+        if (g.advance < padTo_) {
+            shift = (padTo_ - g.advance) / 2;  // centred in the wider cell
+            g.advance = padTo_;
+        }
         if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
         const FT_Bitmap& bm = slot->bitmap;
         g.width = static_cast<int>(bm.width);
         g.height = static_cast<int>(bm.rows);
-        g.left = slot->bitmap_left;
+        g.left = slot->bitmap_left + shift;
         g.top = slot->bitmap_top;
         g.coverage.assign(static_cast<size_t>(g.width) * g.height, 0);
         for (int y = 0; y < g.height; ++y) {
@@ -325,6 +334,7 @@ private:
     bool slant_ = false;
     int emPixels_ = 12;
     int ascent_ = 0, descent_ = 0, aveFromTable_ = 0;
+    int padTo_ = 0;
 };
 
 // ---- the built-in symbol face ----------------------------------------------------------
@@ -444,7 +454,7 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) == 0) {
             FT_Select_Charmap(face, FT_ENCODING_UNICODE);
             lock.unlock();
-            return std::make_shared<FreeTypeFont>(face, lf, file, choice.cellRatio);
+            return std::make_shared<FreeTypeFont>(face, lf, file, choice.cellRatio, choice.cellWidthAt12);
         }
     }
     return std::make_shared<BlankFont>(lf);

@@ -71,6 +71,17 @@ TEST_F(Text, FacesResolveWithMetricsThatAddUp) {
         EXPECT_GT(GetTextFace(dc, sizeof face, face), 0);
         EXPECT_STREQ(face, c.face);
     }
+    // The terminal face keeps the classic 8 x 12 cell at the sizes the system asks for.
+    for (int h : {-11, -12, 12}) {
+        SelectObject(dc, Font("Terminal", h));
+        TEXTMETRIC tm;
+        GetTextMetrics(dc, &tm);
+        EXPECT_EQ(tm.tmAveCharWidth, 8) << h;
+        EXPECT_EQ(tm.tmHeight, 12) << h;
+        SIZE s;
+        GetTextExtentPoint32(dc, "Fps 1", 5, &s);
+        EXPECT_EQ(s.cx, 40) << h;
+    }
     // Dialog base units come from the dialog font's average width and height.
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRIC tm;
