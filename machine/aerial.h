@@ -45,21 +45,12 @@
 
 #include "machine/card_dma.h"
 #include "machine/card_timing.h"
+#include "machine/machine_config.h"
 
 namespace machine {
 
-enum class PictureSource { TestCard, ColourBars, MovingScene };
-
-struct Station {
-    std::string name;
-    int64_t carrierHz = 0;
-    PictureSource source = PictureSource::TestCard;
-    double strength = 1.0;          // 0 .. 1
-    double lineRateOffsetPpm = 0;   // the station's line rate against 15,625 Hz
-};
-
-// Six stations across the three bands on frequencies a 1 MHz scan finds.
-std::vector<Station> DefaultStations();
+// PictureSource, Station and DefaultStations() are declared in machine/machine_config.h
+// (the machine file names them).
 
 // Raw codes and layout (samples at the nominal clock, from the start of the sync).
 namespace raw {

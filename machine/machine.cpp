@@ -65,7 +65,9 @@ Machine::Machine(MachineConfig config)
         if (auto audio = AudioFunction(c); audio && !pci_.Find(audio->address))
             pci_.Add(std::make_unique<PciFunction>(*audio));
         cards_.push_back(std::make_unique<CaptureCard>(c, &memory_));
-        videos_.push_back(std::make_unique<CardVideo>(*cards_.back(), memory_, DefaultStations(), c.tunerAcknowledges));
+        videos_.push_back(std::make_unique<CardVideo>(*cards_.back(), memory_,
+                                                      config_.stations.value_or(DefaultStations()),
+                                                      c.tunerAcknowledges));
     }
 }
 

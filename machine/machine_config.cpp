@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -31,6 +32,15 @@ uint16_t ChipDeviceId(ChipModel chip) {
     return 0;
 }
 
+const char* PictureSourceName(PictureSource source) {
+    switch (source) {
+    case PictureSource::TestCard: return "test_card";
+    case PictureSource::ColourBars: return "colour_bars";
+    case PictureSource::MovingScene: return "moving_scene";
+    }
+    return "?";
+}
+
 std::string FormatPciAddress(PciAddress a) {
     char text[16];
     std::snprintf(text, sizeof text, "%02x:%02x.%x", a.bus, a.device, a.function);
@@ -40,6 +50,10 @@ std::string FormatPciAddress(PciAddress a) {
 MachineConfig EmptyMachineConfig() { return MachineConfig{}; }
 
 namespace {
+
+constexpr int64_t kMinCarrierHz = 1000000, kMaxCarrierHz = 2000000000;
+// Far beyond any broadcast line rate; the generator still locks, the picture slants.
+constexpr double kMaxLineRatePpm = 1000;
 
 PciDeviceConfig Device(const char* name, PciAddress at, uint16_t vendor, uint16_t device, uint32_t cls,
                        uint8_t revision) {
@@ -151,6 +165,28 @@ bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
             return false;
         }
     }
+    if (config.stations) {
+        std::set<int64_t> carriers;
+        for (const auto& st : *config.stations) {
+            std::string what = "station at " + std::to_string(st.carrierHz) + " Hz";
+            if (st.carrierHz < kMinCarrierHz || st.carrierHz > kMaxCarrierHz) {
+                error = what + ": the carrier must lie between 1 MHz and 2 GHz";
+                return false;
+            }
+            if (!carriers.insert(st.carrierHz).second) {
+                error = what + ": two stations on one carrier";
+                return false;
+            }
+            if (!(st.strength >= 0 && st.strength <= 1)) {
+                error = what + ": strength must lie between 0 and 1";
+                return false;
+            }
+            if (!(std::fabs(st.lineRateOffsetPpm) <= kMaxLineRatePpm)) {
+                error = what + ": line_rate_ppm must lie between -1000 and 1000";
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -234,6 +270,52 @@ std::optional<ChipModel> ParseChip(std::string_view s) {
     return std::nullopt;
 }
 
+std::optional<double> ParseDecimal(std::string_view s) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// 175250000, 175250000 Hz, 175250 kHz, 175.25 MHz: a whole number of hertz.
+std::optional<int64_t> ParseFrequency(std::string_view s) {
+    s = Trim(s);
+    double scale = 1;
+    std::string lower = Lower(s);
+    for (auto [unit, factor] : {std::pair{"mhz", 1e6}, std::pair{"khz", 1e3}, std::pair{"hz", 1.0}}) {
+        std::string_view u(unit);
+        if (lower.size() > u.size() && std::string_view(lower).substr(lower.size() - u.size()) == u) {
+            scale = factor;
+            s.remove_suffix(u.size());
+            break;
+        }
+    }
+    auto v = ParseDecimal(s);
+    if (!v) return std::nullopt;
+    double hz = *v * scale;
+    double whole = std::round(hz);
+    if (std::fabs(hz - whole) > 1e-3 || whole < static_cast<double>(kMinCarrierHz) ||
+        whole > static_cast<double>(kMaxCarrierHz))
+        return std::nullopt;
+    return static_cast<int64_t>(whole);
+}
+
+std::optional<PictureSource> ParseSource(std::string_view s) {
+    std::string v = Lower(Trim(s));
+    if (v == "color_bars") v = "colour_bars";
+    for (PictureSource p : {PictureSource::TestCard, PictureSource::ColourBars, PictureSource::MovingScene})
+        if (v == PictureSourceName(p)) return p;
+    return std::nullopt;
+}
+
+struct StationDraft {
+    Station station;
+    int line = 0;  // of its header
+    bool hasFrequency = false;
+};
+
 struct CardDraft {
     CardConfig card;
     std::optional<uint32_t> base;
@@ -251,6 +333,7 @@ public:
             std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
             pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
             ++lineNo;
+            lineNo_ = lineNo;
             if (!Line(line)) {
                 error = "line " + std::to_string(lineNo) + ": " + error_;
                 return false;
@@ -279,13 +362,26 @@ public:
             }
             config.cards.push_back(c);
         }
+        if (!stations_.empty() || defaultStations_) {
+            // default_stations = no and no [station]: nothing on the air.
+            std::vector<Station> stations;
+            if (defaultStations_.value_or(stations_.empty())) stations = DefaultStations();
+            for (auto& draft : stations_) {
+                if (!draft.hasFrequency) {
+                    error = "line " + std::to_string(draft.line) + ": [station] needs frequency";
+                    return false;
+                }
+                stations.push_back(draft.station);
+            }
+            config.stations = std::move(stations);
+        }
         if (!ValidateMachineConfig(config, error)) return false;
         out = std::move(config);
         return true;
     }
 
 private:
-    enum class Section { None, Machine, Faults, Device, Card };
+    enum class Section { None, Machine, Faults, Device, Card, Station };
 
     bool Fail(std::string message) {
         error_ = std::move(message);
@@ -310,6 +406,7 @@ private:
         case Section::Faults: return FaultKey(key, value);
         case Section::Device: return DeviceKey(devices_.back(), key, value);
         case Section::Card: return CardKey(cards_.back(), key, value);
+        case Section::Station: return StationKey(stations_.back(), key, value);
         }
         return false;
     }
@@ -325,6 +422,13 @@ private:
             if (!arg.empty()) return Fail("[" + kind + "] takes no address");
             if (!seenSections_.insert(kind).second) return Fail("[" + kind + "] given twice");
             section_ = kind == "machine" ? Section::Machine : Section::Faults;
+            return true;
+        }
+        if (kind == "station") {
+            if (!arg.empty()) return Fail("[station] takes no argument (give name = ...)");
+            stations_.emplace_back();
+            stations_.back().line = lineNo_;
+            section_ = Section::Station;
             return true;
         }
         if (kind == "device" || kind == "card") {
@@ -349,6 +453,12 @@ private:
             auto v = ParseSize(value, 1ull << 40);
             if (!v) return Fail("memory: expected a size such as 64M");
             memory_ = *v;
+            return true;
+        }
+        if (key == "default_stations") {
+            auto v = ParseBool(value);
+            if (!v) return Fail(key + ": expected yes or no");
+            defaultStations_ = *v;
             return true;
         }
         if (key == "default_devices" || key == "default_card") {
@@ -443,7 +553,42 @@ private:
         return Fail("unknown key " + key + " in [card]");
     }
 
+    bool StationKey(StationDraft& d, const std::string& key, std::string_view value) {
+        Station& st = d.station;
+        if (key == "name") {
+            st.name = std::string(value);
+            return true;
+        }
+        if (key == "frequency") {
+            auto hz = ParseFrequency(value);
+            if (!hz) return Fail("frequency: expected whole hertz from 1 MHz to 2 GHz, such as 175250000 or 175.25 MHz");
+            st.carrierHz = *hz;
+            d.hasFrequency = true;
+            return true;
+        }
+        if (key == "source") {
+            auto source = ParseSource(value);
+            if (!source) return Fail("source: expected test_card, colour_bars or moving_scene");
+            st.source = *source;
+            return true;
+        }
+        if (key == "strength") {
+            auto v = ParseDecimal(value);
+            if (!v || *v < 0 || *v > 1) return Fail("strength: expected a number from 0 to 1");
+            st.strength = *v;
+            return true;
+        }
+        if (key == "line_rate_ppm") {
+            auto v = ParseDecimal(value);
+            if (!v || std::fabs(*v) > kMaxLineRatePpm) return Fail("line_rate_ppm: expected a number from -1000 to 1000");
+            st.lineRateOffsetPpm = *v;
+            return true;
+        }
+        return Fail("unknown key " + key + " in [station]");
+    }
+
     Section section_ = Section::None;
+    int lineNo_ = 0;
     std::set<std::string> seenKeys_;
     std::set<std::string> seenSections_;
     std::string error_;
@@ -453,6 +598,8 @@ private:
     std::optional<bool> defaultCard_;
     std::vector<PciDeviceConfig> devices_;
     std::vector<CardDraft> cards_;
+    std::optional<bool> defaultStations_;
+    std::vector<StationDraft> stations_;
 };
 
 }  // namespace

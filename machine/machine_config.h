@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,11 +70,31 @@ struct FaultConfig {
     bool mappingFails = false;     // every physical-to-linear mapping fails
 };
 
+enum class PictureSource { TestCard, ColourBars, MovingScene };
+
+// One station on the air (the aerial in machine/aerial.h sends it).
+struct Station {
+    std::string name;
+    int64_t carrierHz = 0;
+    PictureSource source = PictureSource::TestCard;
+    double strength = 1.0;          // 0 .. 1
+    double lineRateOffsetPpm = 0;   // the station's line rate against 15,625 Hz
+};
+
+// Six stations across the three bands on frequencies a 1 MHz scan finds.
+std::vector<Station> DefaultStations();
+
+// "test_card", "colour_bars", "moving_scene" (the machine file's names).
+const char* PictureSourceName(PictureSource source);
+
 struct MachineConfig {
     uint64_t memoryBytes = 64ull << 20;
     std::vector<PciDeviceConfig> devices;  // everything on the bus except the cards
     std::vector<CardConfig> cards;
     FaultConfig faults;
+    // What every card's aerial receives; unset: the built-in stations (DefaultStations()
+    // in machine/aerial.h). Set and empty: nothing on the air, snow everywhere.
+    std::optional<std::vector<Station>> stations;
 };
 
 // Host bridge, ISA bridge, USB controller, VGA card and one Bt848 at 00:0a.0 with a

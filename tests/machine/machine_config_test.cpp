@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "machine/machine.h"
 #include "machine/machine_config.h"
 
 using namespace machine;
@@ -109,7 +110,20 @@ TEST(MachineConfig, ErrorsNameTheLineAndLeaveTheOutputAlone) {
         {"memory = 64M\n", "line 1: key outside a section"},
         {"[machine]\nmemory = lots\n", "line 2: memory: expected a size"},
         {"[machine]\nmemory = 3M\n", "memory must be"},
-        {"[station 1]\n", "line 1: unknown section [station]"},
+        {"[weather]\n", "line 1: unknown section [weather]"},
+        {"[station 1]\n", "line 1: [station] takes no argument"},
+        {"[station]\nname = A\n", "line 1: [station] needs frequency"},
+        {"[machine]\ndefault_stations = some\n", "line 2: default_stations: expected yes or no"},
+        {"[station]\nfrequency = 0\n", "line 2: frequency: expected whole hertz"},
+        {"[station]\nfrequency = 175.2500001 MHz\n", "line 2: frequency: expected whole hertz"},
+        {"[station]\nfrequency = 3 GHz\n", "line 2: frequency: expected whole hertz"},
+        {"[station]\nfrequency = 175250000\nsource = news\n", "line 3: source: expected test_card"},
+        {"[station]\nfrequency = 175250000\nstrength = 1.5\n", "line 3: strength: expected a number from 0 to 1"},
+        {"[station]\nfrequency = 175250000\nstrength = nan\n", "line 3: strength"},
+        {"[station]\nfrequency = 175250000\nline_rate_ppm = 5000\n", "line 3: line_rate_ppm"},
+        {"[station]\nfrequency = 175250000\ncolour = red\n", "line 3: unknown key colour in [station]"},
+        {"[station]\nfrequency = 175250000\n[station]\nfrequency = 175.25 MHz\n", "two stations on one carrier"},
+        {"[machine]\ndefault_stations = yes\n[station]\nfrequency = 55250000\n", "two stations on one carrier"},
         {"[card 0:20.0]\nbase = 0xE3000000\n", "line 1: [card bb:dd.f] needs a PCI address"},
         {"[card 0:1.8]\nbase = 0xE3000000\n", "needs a PCI address"},
         {"[card 0:c.0]\nbase = 0xE3000800\n", "line 2: base: must be 4 KiB aligned"},
@@ -143,4 +157,64 @@ TEST(MachineConfig, LoadReportsAnUnreadableFile) {
     std::string error;
     EXPECT_FALSE(LoadMachineConfig("/nonexistent/machine.ini", config, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST(MachineConfig, StationsReplaceTheBuiltInOnesAndReachTheAerial) {
+    // No [station]: the built-in stations (left unset so every card gets them).
+    EXPECT_FALSE(Parse("[machine]\nmemory = 32M\n").stations.has_value());
+
+    MachineConfig config = Parse(
+        "[station]\n"
+        "name = Hill Top\n"
+        "frequency = 175.25 MHz\n"
+        "source = colour_bars\n"
+        "strength = 0.6\n"
+        "line_rate_ppm = -12.5\n"
+        "[station]\n"
+        "frequency = 623250000   ; test card at full strength by default\n");
+    ASSERT_TRUE(config.stations.has_value());
+    ASSERT_EQ(config.stations->size(), 2u);
+    const Station& a = (*config.stations)[0];
+    EXPECT_EQ(a.name, "Hill Top");
+    EXPECT_EQ(a.carrierHz, 175250000);
+    EXPECT_EQ(a.source, PictureSource::ColourBars);
+    EXPECT_DOUBLE_EQ(a.strength, 0.6);
+    EXPECT_DOUBLE_EQ(a.lineRateOffsetPpm, -12.5);
+    const Station& b = (*config.stations)[1];
+    EXPECT_EQ(b.carrierHz, 623250000);
+    EXPECT_EQ(b.source, PictureSource::TestCard);
+    EXPECT_DOUBLE_EQ(b.strength, 1.0);
+    EXPECT_DOUBLE_EQ(b.lineRateOffsetPpm, 0.0);
+
+    // The card's aerial sends exactly these: a built-in frequency is now snow.
+    Machine pc(config);
+    Aerial& air = pc.Video(0)->Air();
+    ASSERT_EQ(air.Stations().size(), 2u);
+    EXPECT_EQ(air.Receive(623250000).station->carrierHz, 623250000);
+    EXPECT_EQ(air.Receive(175500000).station->name, "Hill Top");
+    EXPECT_EQ(air.Receive(DefaultStations()[0].carrierHz).station, nullptr);
+
+    // Kept defaults plus one more; and nothing on the air at all.
+    size_t builtIn = DefaultStations().size();
+    config = Parse("[machine]\ndefault_stations = yes\n[station]\nfrequency = 600000000 Hz\n");
+    ASSERT_EQ(config.stations->size(), builtIn + 1);
+    EXPECT_EQ(config.stations->back().carrierHz, 600000000);
+    config = Parse("[machine]\ndefault_stations = no\n");
+    ASSERT_TRUE(config.stations.has_value());
+    EXPECT_TRUE(config.stations->empty());
+    Machine quiet(config);
+    EXPECT_TRUE(quiet.Video(0)->Air().Stations().empty());
+}
+
+TEST(MachineConfig, ValidateChecksStationsBuiltInCode) {
+    MachineConfig config = DefaultMachineConfig();
+    std::string error;
+    config.stations = DefaultStations();
+    EXPECT_TRUE(ValidateMachineConfig(config, error)) << error;
+    config.stations->push_back(config.stations->front());
+    EXPECT_FALSE(ValidateMachineConfig(config, error));
+    EXPECT_NE(error.find("two stations on one carrier"), std::string::npos) << error;
+    config.stations = std::vector<Station>{{"x", 100000000, PictureSource::TestCard, -0.1, 0}};
+    EXPECT_FALSE(ValidateMachineConfig(config, error));
+    EXPECT_NE(error.find("strength"), std::string::npos) << error;
 }
