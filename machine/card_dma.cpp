@@ -38,7 +38,19 @@ CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory, 
             if (!enabled) state_ = state_ == State::Stopped ? State::Stopped : State::Idle;
         });
     }
+    // The samples due before a change of mode were taken in the old one.
+    for (uint32_t offset : {bt::COLOR_FMT, bt::TEST}) {
+        uint32_t writable = CaptureCard::Find(offset)->writable;
+        card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
+            Advance(timing_.NowNs());
+            c.Store(o, (c.Load(o) & ~writable) | (value & writable));
+        });
+    }
     timing.SetObserver([this](uint64_t ns) { Advance(ns); });
+}
+
+bool CardDma::RawMode() const {
+    return (card_.Load(bt::COLOR_FMT) & 0xF) == kRawColorFormat && (card_.Load(bt::TEST) & 0xFF) == kRawTestControl;
 }
 
 bool CardDma::EnabledByRegisters() const {
@@ -184,7 +196,11 @@ bool CardDma::Step(uint64_t ns) {
             }
             if (n) {
                 double first = originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
-                source_.Fill(first, periodNs_, memory_.PointerTo(target_, n), n);
+                uint8_t* out = memory_.PointerTo(target_, n);
+                if (RawMode())
+                    source_.Fill(first, periodNs_, out, n);
+                else
+                    std::memset(out, kNotRawSample, n);
                 target_ += n;
                 remaining_ -= n;
                 streamPos_ += n;

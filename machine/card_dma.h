@@ -9,6 +9,10 @@
 //   WRITE (opcode 1): stores the next byte-count (bits 11..0) samples of the stream
 //         at the operand's physical address; SOL and EOL are accepted.
 //   JUMP  (opcode 7): goes on at the operand's physical address.
+// The stream is the aerial's raw samples only while the chip is in its raw mode as the
+// program's set-up leaves it: COLOR_FMT's even-field format 14 (raw 8-bit, the field
+// a pass is taken from) and TEST = 239. In any other mode every byte stored is
+// kNotRawSample, so a program that forgot a step sees a flat, empty pass.
 // Samples are due at the generator's clock: a write finishes once simulated time has
 // reached its last sample, and a partly due write is stored as far as it is due.
 // An instruction the engine does not know, an instruction outside RAM, a target
@@ -38,8 +42,10 @@ class CardDma {
 public:
     static constexpr uint32_t kOpWrite = 0x1, kOpJump = 0x7, kOpSync = 0x8;
     static constexpr uint32_t kStatusFm1 = 0x6, kStatusVre = 0x4;
+    static constexpr uint32_t kRawColorFormat = 0xE, kRawTestControl = 239;
+    static constexpr uint8_t kNotRawSample = 0x00;
 
-    // Takes over GPIO_DMA_CTL, CAP_CTL and RISC_STRT_ADD writes and catches up
+    // Takes over GPIO_DMA_CTL, CAP_CTL, RISC_STRT_ADD, COLOR_FMT and TEST writes and catches up
     // whenever the timing generator is read or changed. card, timing and memory must
     // outlive this object.
     CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory, SampleSource& source);
@@ -60,6 +66,8 @@ private:
     enum class State { Idle, Fetch, WaitSync, Write, Stopped };
 
     bool EnabledByRegisters() const;
+    // COLOR_FMT and TEST as the raw sample path needs them.
+    bool RawMode() const;
     void Restart(uint64_t ns);
     void Fail(const std::string& why);
     // One step; false when the engine has to wait for time to pass.

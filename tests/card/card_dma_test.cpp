@@ -47,6 +47,7 @@ protected:
         DmaBlockView frameView{memory.LinearOf(frame), frame, kFrameBlockBytes};
         ASSERT_TRUE(WriteDmaProgram(programView, frameView));
         SetNominalTiming(card);
+        SetRawMode(card);
         start = now;
     }
 
@@ -127,6 +128,53 @@ TEST_F(CardDmaTest, ClockChangeMidPassChangesTheSampleRate) {
     double expected = 1e6 / (kSampleNs / 2);  // samples in 1 ms at twice the rate
     EXPECT_NEAR(static_cast<double>(dma.SamplesWritten() - before), expected, 1024 + 2);
     EXPECT_NEAR(source.lastPeriod, kSampleNs / 2, 1e-9);
+}
+
+TEST_F(CardDmaTest, OnlyTheRawModeStoresSamples) {
+    // Each register left at another value: the pass is all kNotRawSample, not the
+    // source's numbers (which never give a run of 1,024 equal bytes).
+    struct Case {
+        uint32_t colorFormat, test;
+    } cases[] = {{0x00, 239}, {0xE0, 239}, {0xEE, 1}, {0xEE, 0xEE}, {0x0E, 238}};
+    for (const Case& c : cases) {
+        card.MmioWrite32(bt::CAP_CTL, 0);
+        card.MmioWrite32(bt::COLOR_FMT, c.colorFormat);
+        card.MmioWrite32(bt::TEST, c.test);
+        std::memset(pc.Memory().PointerTo(frame, 2048), 0xA5, 2048);
+        Start(program);
+        now += 60000000;  // past a whole pass
+        dma.AdvanceToNow();
+        ASSERT_TRUE(dma.Running()) << dma.Error();
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ(Frame()[i], machine::CardDma::kNotRawSample) << std::hex << c.colorFormat << " " << c.test;
+    }
+    EXPECT_EQ(source.next, 0u);
+}
+
+TEST_F(CardDmaTest, ModeChangesTakeEffectAtTheirMoment) {
+    // Into raw mode mid-pass (the odd field's format does not matter): the samples
+    // due before the change stay flat, the later ones are the source's.
+    card.MmioWrite32(bt::COLOR_FMT, 0x0E);
+    card.MmioWrite32(bt::TEST, 1);
+    Start(program);
+    At(kEvenStartMs + 2000 * kSampleNs * 1e-6);
+    dma.AdvanceToNow();
+    ASSERT_EQ(dma.Passes(), 1u);
+    uint64_t flat = dma.SamplesWritten();
+    ASSERT_GT(flat, 1000u);
+    card.MmioWrite32(bt::TEST, 239);
+    At(kEvenStartMs + 4000 * kSampleNs * 1e-6);
+    dma.AdvanceToNow();
+    EXPECT_EQ(Frame()[flat - 1], machine::CardDma::kNotRawSample);
+    EXPECT_EQ(Frame()[flat], 0u);  // the source's first number
+    EXPECT_EQ(Frame()[flat + 300], 44u);
+    // And out of it again (the channel scan's TEST 1).
+    card.MmioWrite32(bt::TEST, 1);
+    uint64_t raw = dma.SamplesWritten();
+    At(kEvenStartMs + 6000 * kSampleNs * 1e-6);
+    dma.AdvanceToNow();
+    EXPECT_GT(dma.SamplesWritten(), raw + 1000);
+    EXPECT_EQ(Frame()[raw + 500], machine::CardDma::kNotRawSample);
 }
 
 TEST_F(CardDmaTest, StopsAndRestartsWithTheRegisters) {

@@ -45,6 +45,7 @@ protected:
         capture.SetFieldAlign(TRUE);
         capture.SetDecimation(0);
         decoder.SetTotalLines(625);
+        format.SetColorFormat(14);
         decoder.SetTestControl(239);
         vbi.SetExtendedFrame(TRUE);
         capture.SetCapture(FALSE);
@@ -100,6 +101,7 @@ protected:
     std::unique_ptr<machine::CardVideo> video;
     DmaBlockView frame{}, program{};
     PelmoVideoDecoder decoder;
+    PelmoColorFormat format;
     PelmoCaptureControl capture;
     PelmoRiscControl risc;
     PelmoVbiControl vbi;

@@ -13,3 +13,11 @@ inline void SetNominalTiming(machine::CaptureCard& card) {
     card.MmioWrite32(bt::VTOTAL_HI, 2);
     card.MmioWrite32(bt::VTOTAL_LO, 0x70);
 }
+
+// The raw sample path as the set-up leaves it: COLOR_FMT 0xEE (format 14 for both
+// fields), TEST 239.
+inline void SetRawMode(machine::CaptureCard& card) {
+    namespace bt = machine::bt;
+    card.MmioWrite32(bt::COLOR_FMT, 0xEE);
+    card.MmioWrite32(bt::TEST, 239);
+}
