@@ -174,6 +174,9 @@ bool CardDma::Step(uint64_t ns) {
                 stepsWithoutWait_ = 0;
                 return false;
             }
+            // A field start reached is a wait, even when a slow host arrives late and
+            // finds it already past: only a program without any sync spins.
+            stepsWithoutWait_ = 0;
             // The stream starts again with the even field.
             originNs_ = even;
             originPos_ = 0;
