@@ -9,6 +9,26 @@
 #include "machine/card_timing.h"
 #include "machine/physical_memory.h"
 
+// The engine's stores into host memory are the card's bus-master writes: the program
+// reads the buffer while the card fills it, with nothing but time between them, as
+// on a real PC. ThreadSanitizer is told not to track them as program accesses.
+#if defined(__SANITIZE_THREAD__)
+#define PELMO_DMA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELMO_DMA_TSAN 1
+#endif
+#endif
+#ifdef PELMO_DMA_TSAN
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#define PELMO_DMA_WRITES_BEGIN() AnnotateIgnoreWritesBegin(__FILE__, __LINE__)
+#define PELMO_DMA_WRITES_END() AnnotateIgnoreWritesEnd(__FILE__, __LINE__)
+#else
+#define PELMO_DMA_WRITES_BEGIN() ((void)0)
+#define PELMO_DMA_WRITES_END() ((void)0)
+#endif
+
 namespace machine {
 
 namespace {
@@ -200,10 +220,20 @@ bool CardDma::Step(uint64_t ns) {
             if (n) {
                 double first = originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
                 uint8_t* out = memory_.PointerTo(target_, n);
-                if (RawMode())
-                    source_.Fill(first, periodNs_, out, n);
-                else
-                    std::memset(out, kNotRawSample, n);
+                bool raw = RawMode();
+                // Made here, then stored as the bus master stores it.
+                uint8_t chunk[4096];
+                for (uint32_t done = 0; done < n;) {
+                    uint32_t k = std::min<uint32_t>(n - done, sizeof chunk);
+                    if (raw)
+                        source_.Fill(first + done * periodNs_, periodNs_, chunk, k);
+                    else
+                        std::memset(chunk, kNotRawSample, k);
+                    PELMO_DMA_WRITES_BEGIN();
+                    std::memcpy(out + done, chunk, k);
+                    PELMO_DMA_WRITES_END();
+                    done += k;
+                }
                 target_ += n;
                 remaining_ -= n;
                 streamPos_ += n;

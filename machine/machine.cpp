@@ -69,6 +69,11 @@ Machine::Machine(MachineConfig config)
                                                       config_.stations.value_or(DefaultStations()),
                                                       c.tunerAcknowledges));
     }
+    if (!videos_.empty()) {
+        std::vector<CardVideo*> videos;
+        for (auto& v : videos_) videos.push_back(v.get());
+        cardThread_ = std::make_unique<CardThread>(std::move(videos));
+    }
 }
 
 Machine::~Machine() = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine/capture_card.h"
+#include "machine/card_thread.h"
 #include "machine/card_video.h"
 #include "machine/low_mapping.h"
 #include "machine/machine_config.h"
@@ -43,6 +44,8 @@ public:
     const std::vector<std::unique_ptr<CaptureCard>>& Cards() const { return cards_; }
     // The video side of card i (its bus and tuner, timing, aerial and DMA).
     CardVideo* Video(size_t i) const { return i < videos_.size() ? videos_[i].get() : nullptr; }
+    // The thread that runs the cards in real time (null without cards).
+    CardThread* CardClock() const { return cardThread_.get(); }
     // The card whose register block contains `physical`, if any.
     CaptureCard* CardAt(uint32_t physical) const;
 
@@ -103,6 +106,8 @@ private:
     std::vector<std::unique_ptr<CaptureCard>> cards_;
     // After the cards: destroyed first, as their register handlers point into them.
     std::vector<std::unique_ptr<CardVideo>> videos_;
+    // After the videos: stopped first, as it updates them.
+    std::unique_ptr<CardThread> cardThread_;
     OpenBus openBus_;
     mutable std::shared_mutex windowsMutex_;
     std::vector<std::unique_ptr<Window>> windows_;
