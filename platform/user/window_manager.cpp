@@ -590,6 +590,14 @@ static void CollectChildren(Window* w, std::vector<HWND>& out) {
     }
 }
 
+// Calls proc for each window of a snapshot taken under the lock, skipping any that died
+// since, and stops when proc says so.
+static BOOL EnumSnapshot(const std::vector<HWND>& list, WNDENUMPROC proc, LPARAM lparam) {
+    for (HWND h : list)
+        if (IsWindow(h) && !proc(h, lparam)) return FALSE;
+    return TRUE;
+}
+
 BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam) {
     std::vector<HWND> list;
     {
@@ -603,9 +611,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam) {
             CollectChildren(w, list);
         }
     }
-    for (HWND h : list)
-        if (IsWindow(h) && !proc(h, lparam)) return FALSE;
-    return TRUE;
+    return EnumSnapshot(list, proc, lparam);
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
@@ -615,9 +621,7 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
         std::lock_guard lock(d.mu);
         for (Window* t : d.topLevels) list.push_back(t->hwnd);
     }
-    for (HWND h : list)
-        if (IsWindow(h) && !proc(h, lparam)) return FALSE;
-    return TRUE;
+    return EnumSnapshot(list, proc, lparam);
 }
 
 BOOL WINAPI EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) {
@@ -628,9 +632,7 @@ BOOL WINAPI EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) 
         for (Window* t : d.topLevels)
             if (t->thread == thread_id) list.push_back(t->hwnd);
     }
-    for (HWND h : list)
-        if (IsWindow(h) && !proc(h, lparam)) return FALSE;
-    return TRUE;
+    return EnumSnapshot(list, proc, lparam);
 }
 
 HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR window_name) {
