@@ -15,25 +15,12 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/window_api.h"
+#include "tests/display/frame_sequence.h"
 
 namespace {
 
-struct GreyInfo {
-    BITMAPINFOHEADER h;
-    RGBQUAD palette[256];
-};
-
-GreyInfo MakeInfo() {
-    GreyInfo info{};
-    info.h.biSize = sizeof(BITMAPINFOHEADER);
-    info.h.biWidth = 360;
-    info.h.biHeight = 288;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 8;
-    info.h.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i) info.palette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-    return info;
-}
+using frametest::GreyInfo;
+GreyInfo MakeInfo() { return frametest::MakeGreyInfo(); }
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
