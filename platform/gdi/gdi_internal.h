@@ -1,6 +1,7 @@
 // The objects behind the graphics handles, shared by the implementation files.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -181,7 +182,12 @@ bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
 class Paint {
 public:
     explicit Paint(HDC__* dc)
-        : s_(*dc->surface), clip_(EffectiveClip(dc)), simple_(clip_.Rects().size() == 1), lock_(s_.mutex()) {}
+        : s_(*dc->surface), clip_(EffectiveClip(dc)), simple_(clip_.Rects().size() == 1), lock_(s_.mutex()) {
+        if (simple_) one_ = clip_.Rects().front();
+    }
+    // Also limited to `limit` (surface coordinates) for this one primitive, as text
+    // clipped to its rectangle is; clip() stays the DC's.
+    Paint(HDC__* dc, const RECT& limit);
     ~Paint();
     Paint(const Paint&) = delete;
     Paint& operator=(const Paint&) = delete;
@@ -207,14 +213,27 @@ private:
     void MixRun(uint32_t* d, LONG n, uint32_t pixel);
     // The clip's runs on row y; a one-rectangle clip (the usual case) skips the search.
     std::span<const RECT> Row(LONG y) const {
-        if (!simple_) return clip_.RowSpans(y);
-        const RECT& r = clip_.Rects().front();
-        return y >= r.top && y < r.bottom ? std::span<const RECT>(&r, 1) : std::span<const RECT>();
+        if (simple_) return y >= one_.top && y < one_.bottom ? std::span<const RECT>(&one_, 1) : std::span<const RECT>();
+        if (limited_ && (y < limit_.top || y >= limit_.bottom)) return {};
+        return clip_.RowSpans(y);
+    }
+    // The rectangles a fill walks.
+    std::span<const RECT> Rects() const {
+        return simple_ ? std::span<const RECT>(&one_, 1) : std::span<const RECT>(clip_.Rects());
+    }
+    // Narrows [x0, x1) to the limit's columns.
+    void LimitColumns(LONG& x0, LONG& x1) const {
+        if (!limited_) return;
+        x0 = std::max(x0, limit_.left);
+        x1 = std::min(x1, limit_.right);
     }
     int mix_ = R2_COPYPEN;
+    bool limited_ = false;
+    RECT limit_{0, 0, 0, 0};
     Surface& s_;
     const Region& clip_;
-    bool simple_;
+    bool simple_;      // one rectangle does: one_
+    RECT one_{0, 0, 0, 0};
     std::unique_lock<std::mutex> lock_;
     RECT touched_{0, 0, 0, 0};
 };

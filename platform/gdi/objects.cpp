@@ -134,12 +134,34 @@ HGDIOBJ MakeStock(int index) {
     return Register(std::move(o));
 }
 
+// The stock objects every DC starts with, looked up once.
+struct DefaultObjects {
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    std::shared_ptr<FontObject> font;
+};
+
+const DefaultObjects& Defaults() {
+    static const DefaultObjects* d = new DefaultObjects{LookupAs<PenObject>(Stock(BLACK_PEN), Kind::Pen),
+                                                        LookupAs<BrushObject>(Stock(WHITE_BRUSH), Kind::Brush),
+                                                        LookupAs<FontObject>(Stock(SYSTEM_FONT), Kind::Font)};
+    return *d;
+}
+
 DCState DefaultState() {
     DCState s;
-    s.pen = LookupAs<PenObject>(Stock(BLACK_PEN), Kind::Pen);
-    s.brush = LookupAs<BrushObject>(Stock(WHITE_BRUSH), Kind::Brush);
-    s.font = LookupAs<FontObject>(Stock(SYSTEM_FONT), Kind::Font);
+    s.pen = Defaults().pen;
+    s.brush = Defaults().brush;
+    s.font = Defaults().font;
     return s;
+}
+
+// Back to the default state, keeping the application clip's storage.
+void ResetState(DCState& state) {
+    Region clip = std::move(state.clip);
+    clip.Clear();
+    state = DefaultState();
+    state.clip = std::move(clip);
 }
 
 std::shared_ptr<BitmapObject> DefaultBitmap() {
@@ -164,28 +186,58 @@ HDC RegisterDC(std::unique_ptr<HDC__> dc) {
     return h;
 }
 
+// Window DCs come and go with every frame (GetDC ... ReleaseDC). A deleted one is kept,
+// with its registry node, and handed out again, so the round trip allocates nothing.
+// A kept DC is unregistered: its old handle is dead until it is handed out again.
+using DcNode = std::unordered_set<HDC__*>::node_type;
+constexpr size_t kKeptDCs = 16;
+
+std::vector<DcNode>& KeptDCs() {  // guarded by the registry's mutex
+    static auto* v = [] {
+        auto* k = new std::vector<DcNode>;
+        k->reserve(kKeptDCs);
+        return k;
+    }();
+    return *v;
+}
+
+// A kept window DC, registered again; null when none is kept.
+HDC__* ReuseDC() {
+    std::lock_guard lock(Reg().mutex);
+    auto& kept = KeptDCs();
+    if (kept.empty()) return nullptr;
+    DcNode node = std::move(kept.back());
+    kept.pop_back();
+    HDC__* dc = node.value();
+    Reg().dcs.insert(std::move(node));
+    return dc;
+}
+
 }  // namespace
 
 void InvalidateClip(HDC__* dc) { dc->clipValid = false; }
 
 const Region& EffectiveClip(HDC__* dc) {
     if (dc->clipValid) return dc->effectiveClip;
+    // Built in the DC's own storage: a window DC fetched for every frame computes this
+    // each time and must not allocate.
     const RECT bounds = dc->surface->bounds();
-    Region clip;
+    Region& clip = dc->effectiveClip;
     if (dc->hasVisible) {
-        clip = dc->visible;
-        if (dc->state.hasClip) clip = Region::Combine(clip, dc->state.clip, RGN_AND);
+        if (dc->state.hasClip)
+            clip = Region::Combine(dc->visible, dc->state.clip, RGN_AND);
+        else
+            clip = dc->visible;
         clip.Offset(dc->origin.x, dc->origin.y);
     } else if (dc->state.hasClip) {
         clip = dc->state.clip;
         clip.Offset(dc->origin.x, dc->origin.y);
     } else {
-        clip = Region(bounds);
+        clip.Assign(bounds);
     }
     clip.IntersectWith(bounds);
-    dc->effectiveClip = std::move(clip);
     dc->clipValid = true;
-    return dc->effectiveClip;
+    return clip;
 }
 
 COLORREF PenColour(const HDC__* dc) {
@@ -252,6 +304,24 @@ Paint::~Paint() {
     if (notify) s_.NotifyDirty();
 }
 
+Paint::Paint(HDC__* dc, const RECT& limit) : Paint(dc) {
+    limited_ = true;
+    limit_ = limit;
+    // Where the limit leaves one rectangle of the clip (text in one place, the usual
+    // case), that rectangle alone clips, as fast as a simple clip.
+    int n = 0;
+    RECT only{0, 0, 0, 0};
+    for (const RECT& c : clip_.Rects()) {
+        RECT i = IntersectRects(c, limit);
+        if (IsEmptyRect(i)) continue;
+        if (++n > 1) return;
+        only = i;
+    }
+    simple_ = true;
+    one_ = only;  // empty when nothing is left: every row and fill is then empty
+    limited_ = false;
+}
+
 void Paint::Touch(const RECT& r) { touched_ = UnionRects(touched_, r); }
 
 void Paint::MixRun(uint32_t* d, LONG n, uint32_t p) {
@@ -284,6 +354,7 @@ void Paint::MixRun(uint32_t* d, LONG n, uint32_t p) {
 }
 
 void Paint::Span(LONG y, LONG x0, LONG x1, uint32_t pixel) {
+    LimitColumns(x0, x1);
     if (x1 <= x0) return;
     for (const RECT& c : Row(y)) {
         LONG a = std::max(x0, c.left), b = std::min(x1, c.right);
@@ -293,9 +364,10 @@ void Paint::Span(LONG y, LONG x0, LONG x1, uint32_t pixel) {
     }
 }
 
-void Paint::Fill(const RECT& r, uint32_t pixel) {
+void Paint::Fill(const RECT& r0, uint32_t pixel) {
+    const RECT r = limited_ ? IntersectRects(r0, limit_) : r0;
     if (IsEmptyRect(r)) return;
-    for (const RECT& c : clip_.Rects()) {
+    for (const RECT& c : Rects()) {
         RECT i = IntersectRects(r, c);
         if (IsEmptyRect(i)) continue;
         for (LONG y = i.top; y < i.bottom; ++y) MixRun(s_.row(y) + i.left, i.right - i.left, pixel);
@@ -305,6 +377,7 @@ void Paint::Fill(const RECT& r, uint32_t pixel) {
 
 void Paint::Span(LONG y, LONG x0, LONG x1, const BrushPaint& b) {
     if (!b.tiled()) return Span(y, x0, x1, b.pixel);
+    LimitColumns(x0, x1);
     for (const RECT& c : Row(y)) {
         LONG a = std::max(x0, c.left), e = std::min(x1, c.right);
         if (a >= e) continue;
@@ -321,6 +394,7 @@ void Paint::Fill(const RECT& r, const BrushPaint& b) {
 }
 
 void Paint::Pixel(LONG x, LONG y, uint32_t pixel) {
+    if (limited_ && (x < limit_.left || x >= limit_.right)) return;
     bool inside = false;
     for (const RECT& c : Row(y)) inside |= x >= c.left && x < c.right;
     if (!inside) return;
@@ -332,6 +406,7 @@ void Paint::BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel)
     const uint32_t sr = (pixel >> 16) & 0xFF, sg = (pixel >> 8) & 0xFF, sb = pixel & 0xFF;
     for (const RECT& c : Row(y)) {
         LONG a = std::max(x0, c.left), b = std::min<LONG>(x0 + n, c.right);
+        LimitColumns(a, b);
         if (a >= b) continue;
         uint32_t* d = s_.row(y);
         for (LONG x = a; x < b; ++x) {
@@ -357,6 +432,14 @@ void Paint::BlendRow(LONG y, LONG x0, const uint8_t* cov, int n, uint32_t pixel)
 
 HDC PelmoCreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const Region& visible) {
     if (!surface) return nullptr;
+    if (HDC__* dc = ReuseDC()) {
+        // Already in the default state (DeleteDC reset it); only the target is new.
+        dc->surface = std::move(surface);
+        dc->origin = origin;
+        dc->visible = visible;
+        dc->clipValid = false;
+        return dc;
+    }
     auto dc = std::make_unique<HDC__>();
     dc->surface = std::move(surface);
     dc->origin = origin;
@@ -379,7 +462,7 @@ BOOL PelmoUpdateSurfaceDC(HDC hdc, std::shared_ptr<Surface> surface, POINT origi
 BOOL PelmoResetDC(HDC hdc) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || dc->memory) return FALSE;
-    dc->state = DefaultState();
+    ResetState(dc->state);
     dc->saved.clear();
     InvalidateClip(dc);
     return TRUE;
@@ -521,14 +604,38 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     HDC__* dc;
+    DcNode node;
     {
         std::lock_guard lock(Reg().mutex);
-        if (!hdc || !Reg().dcs.erase(hdc)) return FALSE;
+        if (!hdc) return FALSE;
+        node = Reg().dcs.extract(hdc);
+        if (node.empty()) return FALSE;
         dc = hdc;
         if (dc->state.bitmap && dc->state.bitmap->selectedIn == hdc) dc->state.bitmap->selectedIn = nullptr;
         for (auto& s : dc->saved)
             if (s.bitmap && s.bitmap->selectedIn == hdc) s.bitmap->selectedIn = nullptr;
         if (dc->defaultBitmap) Reg().objects.erase(dc->defaultBitmap.get());
+    }
+    if (dc->memory) {
+        delete dc;
+        return TRUE;
+    }
+    // A window DC: back to a fresh DC's state (outside the lock, since dropping the
+    // selected objects may free them), then kept for the next one.
+    ResetState(dc->state);
+    dc->saved.clear();
+    dc->surface.reset();
+    dc->origin = POINT{0, 0};
+    dc->printing = false;
+    dc->hasVisible = true;
+    dc->visible.Clear();
+    dc->clipValid = false;
+    {
+        std::lock_guard lock(Reg().mutex);
+        if (KeptDCs().size() < kKeptDCs) {
+            KeptDCs().push_back(std::move(node));
+            return TRUE;
+        }
     }
     delete dc;
     return TRUE;

@@ -237,7 +237,19 @@ Region Region::Intersected(const RECT& q) const {
     return out;
 }
 
-void Region::IntersectWith(const RECT& q) { *this = Intersected(q); }
+void Region::IntersectWith(const RECT& q) {
+    // Most clips already lie inside: nothing to cut, nothing to allocate.
+    bool inside = true;
+    for (const RECT& r : rects_)
+        inside = inside && r.left >= q.left && r.top >= q.top && r.right <= q.right && r.bottom <= q.bottom;
+    if (inside) return;
+    *this = Intersected(q);
+}
+
+void Region::Assign(const RECT& r) {
+    rects_.clear();
+    if (!IsEmptyRect(r)) rects_.push_back(r);
+}
 
 void Region::Normalise(std::vector<RECT> rects) {
     BandBuilder bands;

@@ -57,6 +57,9 @@ public:
     void Offset(LONG dx, LONG dy);
     Region Intersected(const RECT& r) const;
     void IntersectWith(const RECT& r);
+    // Makes the region empty, or just r, keeping its storage for the next use.
+    void Clear() { rects_.clear(); }
+    void Assign(const RECT& r);
 
     // All rectangles, banded as above.
     const std::vector<RECT>& Rects() const { return rects_; }

@@ -1,6 +1,7 @@
 // Text output, layout and measurement.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "platform/gdi/gdi_internal.h"
@@ -28,7 +29,26 @@ struct Run {
     int underlined = -1;  // index of the prefixed character
 };
 
-int Width(FontInstance& f, const std::vector<uint32_t>& text, size_t from, size_t to) {
+// Texts up to this many bytes are decoded on the stack (a code point takes at least
+// one byte): the on-screen display draws a few short lines for every frame.
+constexpr size_t kShortText = 128;
+
+std::span<const uint32_t> DecodeShort(const FontInstance& f, std::string_view bytes, uint32_t (&buf)[kShortText],
+                                      std::vector<uint32_t>& heap) {
+    if (bytes.size() > kShortText) {
+        Decode(f, bytes, heap);
+        return heap;
+    }
+    size_t n = 0;
+    if (f.symbol()) {
+        for (char c : bytes) buf[n++] = static_cast<uint8_t>(c);
+    } else {
+        for (size_t i = 0; i < bytes.size();) i += DecodeOne(bytes, i, &buf[n++]);
+    }
+    return std::span<const uint32_t>(buf, n);
+}
+
+int Width(FontInstance& f, std::span<const uint32_t> text, size_t from, size_t to) {
     int w = 0;
     for (size_t i = from; i < to; ++i) w += f.GetGlyph(text[i])->advance;
     return w;
@@ -38,7 +58,7 @@ int Width(FontInstance& f, const std::vector<uint32_t>& text, size_t from, size_
 // `advances`, when given, replaces the glyphs' own advances (one per code point).
 // `mono` draws every pixel at least half covered in full and no others, as text drawn
 // through a one-bit mask looks.
-void DrawRun(Paint& p, FontInstance& f, const std::vector<uint32_t>& text, LONG x, LONG y,
+void DrawRun(Paint& p, FontInstance& f, std::span<const uint32_t> text, LONG x, LONG y,
              uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr, bool mono = false) {
     const FontMetrics& m = f.metrics();
     std::vector<uint8_t> sharp;
@@ -231,8 +251,9 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size)
     HDC__* dc = LookupDC(hdc);
     if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
     FontInstance& f = FontOf(dc);
-    std::vector<uint32_t> cps;
-    Decode(f, std::string_view(text ? text : "", length), cps);
+    uint32_t shortText[kShortText];
+    std::vector<uint32_t> longText;
+    std::span<const uint32_t> cps = DecodeShort(f, std::string_view(text ? text : "", length), shortText, longText);
     size->cx = Width(f, cps, 0, cps.size());
     size->cy = f.metrics().height;
     return TRUE;
@@ -244,7 +265,9 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     if (!dc || count > 0x7FFFFFFF || (!text && count > 0)) return FALSE;
     FontInstance& f = FontOf(dc);
     std::string_view bytes(text ? text : "", count);
-    std::vector<uint32_t> cps;
+    uint32_t shortText[kShortText];
+    std::vector<uint32_t> longText;
+    std::span<const uint32_t> cps;
     std::vector<int> advances;
     if (dx && !f.symbol()) {
         // dx holds one advance per byte: a character takes those of all its bytes.
@@ -253,12 +276,13 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
             size_t len = DecodeOne(bytes, i, &cp);
             int a = 0;
             for (size_t k = 0; k < len; ++k) a += dx[i + k];
-            cps.push_back(cp);
+            longText.push_back(cp);
             advances.push_back(a);
             i += len;
         }
+        cps = longText;
     } else {
-        Decode(f, bytes, cps);
+        cps = DecodeShort(f, bytes, shortText, longText);
         if (dx) advances.assign(dx, dx + cps.size());
     }
     const FontMetrics& m = f.metrics();
@@ -285,22 +309,21 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         RECT r = ClampRect(*rect);
         box = RECT{r.left + off.x, r.top + off.y, r.right + off.x, r.bottom + off.y};
     }
-    // Clipping to the rectangle narrows the DC's clip for this one call.
-    Region saved;
-    const bool clipped = rect && (options & ETO_CLIPPED);
-    if (clipped) {
-        saved = EffectiveClip(dc);
-        dc->effectiveClip.IntersectWith(box);
-    }
-    {
-        Paint p(dc);
+    auto draw = [&](Paint& p) {
         const uint32_t bk = ToPixel(dc->state.bkColour);
         if (rect && (options & ETO_OPAQUE)) p.Fill(box, bk);
         if (dc->state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
             p.Fill(RECT{left + off.x, top + off.y, left + off.x + w, top + off.y + m.height}, bk);
         DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1, dx ? &advances : nullptr);
+    };
+    // Clipping to the rectangle narrows the DC's clip for this one call.
+    if (rect && (options & ETO_CLIPPED)) {
+        Paint p(dc, box);
+        draw(p);
+    } else {
+        Paint p(dc);
+        draw(p);
     }
-    if (clipped) dc->effectiveClip = std::move(saved);
     return TRUE;
 }
 
@@ -312,18 +335,25 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
 namespace {
 
 // Lays out and, unless measuring, draws text as DrawText does; returns the text's height.
-int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour, bool opaque,
-           LONG shift, bool mono = false) {
-    FontInstance& f = FontOf(dc);
-    const FontMetrics& m = f.metrics();
-    std::vector<uint32_t> all;
-    Decode(f, bytes, all);
-    const bool single = format & DT_SINGLELINE;
-    const LONG lineH = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
-    const LONG boxW = rect->right - rect->left;
+// One laid-out line: its code points, the prefixed one (-1: none), its width.
+struct Line {
+    std::span<const uint32_t> text;
+    int underlined = -1;
+    int width = 0;
+};
 
-    // Lines: broken at the text's own line ends, then (with DT_WORDBREAK) at spaces.
-    std::vector<Run> lines;
+// Text that is one line as it stands: nothing to split at line ends, no prefix to
+// strip, no tab to expand.
+bool IsPlainLine(std::string_view bytes, UINT format) {
+    for (char c : bytes)
+        if (c == '\r' || c == '\n' || c == '\t' || (c == '&' && !(format & DT_NOPREFIX))) return false;
+    return true;
+}
+
+// Breaks the text into lines: at its own line ends, then (with DT_WORDBREAK) at
+// spaces; strips prefixes, expands tabs, shortens with ellipses.
+void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LONG boxW, std::vector<Run>& lines) {
+    const bool single = format & DT_SINGLELINE;
     {
         std::vector<std::vector<uint32_t>> raw(1);
         for (size_t i = 0; i < all.size(); ++i) {
@@ -378,14 +408,44 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
 
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
         for (Run& r : lines) Ellipsize(f, r, boxW, (format & DT_PATH_ELLIPSIS) != 0);
+}
 
-    int maxW = 0;
-    std::vector<int> widths;
-    widths.reserve(lines.size());
-    for (const Run& r : lines) {
-        widths.push_back(Width(f, r.text, 0, r.text.size()));
-        maxW = std::max(maxW, widths.back());
+// Lays out and, unless measuring, draws text as DrawText does; returns the text's height.
+int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour, bool opaque,
+           LONG shift, bool mono = false) {
+    FontInstance& f = FontOf(dc);
+    const FontMetrics& m = f.metrics();
+    const bool single = format & DT_SINGLELINE;
+    const LONG lineH = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
+    const LONG boxW = rect->right - rect->left;
+
+    // A short plain line that fits is laid out on the stack; anything else is split.
+    uint32_t shortText[kShortText];
+    std::vector<uint32_t> all;
+    Line oneLine;
+    std::vector<Run> runs;
+    std::vector<Line> manyLines;
+    std::span<const Line> lines;
+    bool plain = false;
+    if (bytes.size() <= kShortText && IsPlainLine(bytes, format)) {
+        std::span<const uint32_t> text = DecodeShort(f, bytes, shortText, all);
+        const int w = Width(f, text, 0, text.size());
+        // Wrapping and ellipses change only a line wider than the box.
+        plain = w <= boxW || !(format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS));
+        if (plain) {
+            oneLine = Line{text, -1, w};
+            lines = std::span<const Line>(&oneLine, 1);
+        }
     }
+    if (!plain) {
+        Decode(f, bytes, all);
+        SplitLines(f, all, format, boxW, runs);
+        manyLines.reserve(runs.size());
+        for (const Run& r : runs) manyLines.push_back(Line{r.text, r.underlined, Width(f, r.text, 0, r.text.size())});
+        lines = manyLines;
+    }
+    int maxW = 0;
+    for (const Line& l : lines) maxW = std::max(maxW, l.width);
     const LONG textH = static_cast<LONG>(lines.size()) * lineH;
 
     LONG y = rect->top;
@@ -402,28 +462,27 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
     POINT off = SurfaceOffset(dc);
     off.x += shift;
     off.y += shift;
-    // Clip to the rectangle unless told not to, on top of the DC's own clip.
-    Region saved;
-    bool clipToRect = !(format & DT_NOCLIP);
-    if (clipToRect) {
-        RECT box{rect->left + off.x, rect->top + off.y, rect->right + off.x, rect->bottom + off.y};
-        saved = EffectiveClip(dc);
-        dc->effectiveClip.IntersectWith(box);
-    }
-    {
-        Paint p(dc);
+    auto draw = [&](Paint& p) {
         uint32_t pixel = ToPixel(colour);
         LONG ly = y;
-        for (size_t i = 0; i < lines.size(); ++i, ly += lineH) {
+        for (const Line& l : lines) {
             LONG x = rect->left;
-            if (format & DT_CENTER) x = rect->left + (boxW - widths[i]) / 2;
-            else if (format & DT_RIGHT) x = rect->right - widths[i];
+            if (format & DT_CENTER) x = rect->left + (boxW - l.width) / 2;
+            else if (format & DT_RIGHT) x = rect->right - l.width;
             if (opaque)
-                p.Fill(RECT{x + off.x, ly + off.y, x + off.x + widths[i], ly + off.y + lineH}, ToPixel(dc->state.bkColour));
-            DrawRun(p, f, lines[i].text, x + off.x, ly + off.y, pixel, lines[i].underlined, nullptr, mono);
+                p.Fill(RECT{x + off.x, ly + off.y, x + off.x + l.width, ly + off.y + lineH}, ToPixel(dc->state.bkColour));
+            DrawRun(p, f, l.text, x + off.x, ly + off.y, pixel, l.underlined, nullptr, mono);
+            ly += lineH;
         }
+    };
+    // Clip to the rectangle unless told not to, on top of the DC's own clip.
+    if (!(format & DT_NOCLIP)) {
+        Paint p(dc, RECT{rect->left + off.x, rect->top + off.y, rect->right + off.x, rect->bottom + off.y});
+        draw(p);
+    } else {
+        Paint p(dc);
+        draw(p);
     }
-    if (clipToRect) dc->effectiveClip = std::move(saved);
     return static_cast<int>((y - rect->top) + textH);
 }
 

@@ -154,6 +154,36 @@ TEST_F(Text, DrawTextAlignsWithinItsRectangle) {
     EXPECT_EQ(Ink().right, 20 + s.cx);
 }
 
+TEST_F(Text, TheTextRectangleAndAClipWithAHoleBothClip) {
+    SelectObject(dc, Font("Terminal", -11));
+    SetBkColor(dc, kBlack);
+    SetTextColor(dc, RGB(255, 0, 0));
+    HRGN clip = CreateRectRgn(0, 0, 40, kH), right = CreateRectRgn(60, 0, kW, kH);
+    CombineRgn(clip, clip, right, RGN_OR);
+    RECT box{10, 10, 90, 30};
+    auto untouchedOutside = [&](const char* what) {
+        SelectClipRgn(dc, nullptr);  // reading pixels is clipped too
+        EXPECT_EQ(CountNot(RECT{40, 0, 60, kH}, kWhite), 0) << what << ": the hole";
+        EXPECT_EQ(CountNot(RECT{90, 0, kW, kH}, kWhite), 0) << what << ": right of the box";
+        EXPECT_EQ(CountNot(RECT{0, 30, kW, kH}, kWhite), 0) << what << ": below the box";
+        EXPECT_EQ(CountNot(RECT{0, 0, 10, kH}, kWhite), 0) << what << ": left of the box";
+    };
+    RECT r = box;
+    SelectClipRgn(dc, clip);
+    DrawText(dc, "WWWWWWWWWWWWWWWWWWWW", -1, &r, DT_SINGLELINE);
+    untouchedOutside("DrawText");
+    EXPECT_GT(CountNot(RECT{10, 10, 40, 30}, kWhite), 0);
+    EXPECT_GT(CountNot(RECT{60, 10, 90, 30}, kWhite), 0);
+    Clear();
+    SelectClipRgn(dc, clip);
+    ExtTextOut(dc, 10, 10, ETO_CLIPPED | ETO_OPAQUE, &box, "WWWWWWWWWWWWWWWWWWWW", 20, nullptr);
+    untouchedOutside("ExtTextOut");
+    EXPECT_EQ(Px(12, 28), kBlack);
+    EXPECT_EQ(Px(88, 28), kBlack);
+    DeleteObject(clip);
+    DeleteObject(right);
+}
+
 TEST_F(Text, FormatZeroBreaksOnlyAtLineFeedsAndCalcRectMeasures) {
     SelectObject(dc, Font("Terminal", -11));
     SetBkColor(dc, kBlack);
