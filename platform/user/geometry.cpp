@@ -114,6 +114,66 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
     return a;
 }
 
+void VisibleAreaKey(const Window* w, bool client, bool clipChildren, std::vector<LONG>& key) {
+    // Mirrors VisibleArea: every value it reads, variable-length parts led by their
+    // length so that different inputs never give the same list.
+    key.clear();
+    auto put = [&](LONG v) { key.push_back(v); };
+    auto putRect = [&](const RECT& r) {
+        put(r.left);
+        put(r.top);
+        put(r.right);
+        put(r.bottom);
+    };
+    auto putShape = [&](const std::optional<Area>& shape) {
+        if (!shape) {
+            put(-1);
+            return;
+        }
+        put(static_cast<LONG>(shape->Rects().size()));
+        for (const RECT& r : shape->Rects()) putRect(r);
+    };
+    put(client);
+    put(clipChildren);
+    put(IsVisibleLocked(w));
+    put(LockedOut(w));
+    const Window* root = w;
+    LONG depth = 0;
+    for (; root->parent; root = root->parent) ++depth;
+    put(depth);
+    put(root->minimized);
+    put(root->surface ? root->surface->width() : -1);
+    put(root->surface ? root->surface->height() : -1);
+    putRect(w->rect);
+    putRect(w->client);
+    putShape(w->shape);
+    for (const Window* c = w; c->parent; c = c->parent) {
+        const Window* p = c->parent;
+        putRect(p->rect);
+        putRect(p->client);
+        putShape(p->shape);
+        LONG n = 0;
+        for (const Window* sib : p->children) {
+            if (sib == c) break;
+            ++n;
+        }
+        put(n);
+        for (const Window* sib : p->children) {
+            if (sib == c) break;
+            put(static_cast<LONG>(sib->style & WS_VISIBLE));
+            put(static_cast<LONG>(sib->exStyle & WS_EX_TRANSPARENT));
+            putRect(sib->rect);
+        }
+    }
+    if (clipChildren) {
+        put(static_cast<LONG>(w->children.size()));
+        for (const Window* ch : w->children) {
+            put(static_cast<LONG>(ch->style & WS_VISIBLE));
+            putRect(ch->rect);
+        }
+    }
+}
+
 }  // namespace pelmo::user
 
 using namespace pelmo::user;

@@ -50,35 +50,79 @@ void InvalidateWholeTree(Window* w) {
 namespace {
 
 // DCs handed out by GetDC/BeginPaint, so that ReleaseDC and WindowFromDC know them.
+// The map's nodes are reused: a GetDC/ReleaseDC round trip for every frame allocates
+// nothing.
+using DcOwnerMap = std::unordered_map<HDC, HWND>;
+constexpr size_t kSpareOwnerNodes = 16;
 std::mutex g_dcMutex;
-std::unordered_map<HDC, HWND>& DcOwners() {
-    static auto* m = new std::unordered_map<HDC, HWND>;
+DcOwnerMap& DcOwners() {
+    static auto* m = new DcOwnerMap;
     return *m;
+}
+std::vector<DcOwnerMap::node_type>& SpareOwnerNodes() {  // guarded by g_dcMutex
+    static auto* v = [] {
+        auto* s = new std::vector<DcOwnerMap::node_type>;
+        s->reserve(kSpareOwnerNodes);
+        return s;
+    }();
+    return *v;
 }
 
 void RememberDC(HDC hdc, HWND hwnd) {
     std::lock_guard lock(g_dcMutex);
-    DcOwners()[hdc] = hwnd;
+    auto& spare = SpareOwnerNodes();
+    if (spare.empty()) {
+        DcOwners()[hdc] = hwnd;
+        return;
+    }
+    DcOwnerMap::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = hdc;
+    node.mapped() = hwnd;
+    auto result = DcOwners().insert(std::move(node));
+    if (!result.inserted) result.position->second = hwnd;
 }
 
 bool ForgetDC(HDC hdc) {
     std::lock_guard lock(g_dcMutex);
-    return DcOwners().erase(hdc) != 0;
+    DcOwnerMap::node_type node = DcOwners().extract(hdc);
+    if (node.empty()) return false;
+    if (SpareOwnerNodes().size() < kSpareOwnerNodes) SpareOwnerNodes().push_back(std::move(node));
+    return true;
 }
 
-// A DC over the window's root surface; `clip` in surface coordinates.
-HDC MakeDC(Window* w, bool whole, const Area& clip) {
-    Window* root = RootOf(w);
+// Where a window DC's (0, 0) lies in the root's surface.
+POINT DcOrigin(const Window* w, bool whole) {
     POINT o = SurfaceOrigin(w);
     if (!whole) {
         o.x += w->client.left;
         o.y += w->client.top;
     }
-    Area device = clip;
-    device.Offset(-o.x, -o.y);
-    HDC hdc = PelmoCreateSurfaceDC(root->surface, o, device);
+    return o;
+}
+
+// A DC over the window's root surface; `device` is its visible area in its own
+// coordinates.
+HDC MakeDC(Window* w, bool whole, const Area& device) {
+    Window* root = RootOf(w);
+    HDC hdc = PelmoCreateSurfaceDC(root->surface, DcOrigin(w, whole), device);
     if (hdc) RememberDC(hdc, w->hwnd);
     return hdc;
+}
+
+// GetDC's visible area in device coordinates, recomputed only when the windows moved,
+// changed order, showed, hid or were locked.
+const Area& DcVisibleArea(Window* w, bool whole, bool clipChildren) {
+    VisibleCache& c = w->dcVisible;
+    VisibleAreaKey(w, !whole, clipChildren, c.scratch);
+    if (!c.valid || c.scratch != c.key) {
+        c.area = VisibleArea(w, !whole, clipChildren);
+        POINT o = DcOrigin(w, whole);
+        c.area.Offset(-o.x, -o.y);
+        c.key.swap(c.scratch);
+        c.valid = true;
+    }
+    return c.area;
 }
 
 std::shared_ptr<gdi::Surface> ScratchSurface() {
@@ -148,9 +192,9 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
         w->internalPaint = false;
         RECT bounds = update.Bounds();
         ps->rcPaint = bounds;
-        POINT o = SurfaceOrigin(w);
-        update.Offset(o.x + w->client.left, o.y + w->client.top);
+        POINT o = DcOrigin(w, false);
         Area vis = VisibleArea(w, true, (w->style & WS_CLIPCHILDREN) != 0);
+        vis.Offset(-o.x, -o.y);
         AreaAnd(vis, update);
         hdc = MakeDC(w, false, vis);
     }
@@ -184,16 +228,9 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     }
     bool whole = (flags & DCX_WINDOW) != 0;
     bool clipChildren = (flags & DCX_CLIPCHILDREN) || (w->style & WS_CLIPCHILDREN);
-    Area vis = VisibleArea(w, !whole, clipChildren);
-    if (haveExtra) {
-        POINT o = SurfaceOrigin(w);
-        if (!whole) {
-            o.x += w->client.left;
-            o.y += w->client.top;
-        }
-        extra.Offset(o.x, o.y);
-        vis = Area::Combine(vis, extra, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
-    }
+    if (!haveExtra) return MakeDC(w, whole, DcVisibleArea(w, whole, clipChildren));
+    Area vis = DcVisibleArea(w, whole, clipChildren);
+    vis = Area::Combine(vis, extra, (flags & DCX_EXCLUDERGN) ? RGN_DIFF : RGN_AND);
     return MakeDC(w, whole, vis);
 }
 

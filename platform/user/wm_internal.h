@@ -63,6 +63,15 @@ struct ScrollBar {
     bool disabled = false;
 };
 
+// What a window DC of a window may draw, kept between GetDC calls: `key` lists every
+// input of the computation, so the area is rebuilt only when one of them changed.
+struct VisibleCache {
+    bool valid = false;
+    std::vector<LONG> key;
+    std::vector<LONG> scratch;  // the next call's key, built here to keep its storage
+    Area area;                  // device coordinates of the DC
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -102,6 +111,7 @@ struct Window {
     bool created = false;     // WM_CREATE has returned
     bool destroying = false;  // DestroyWindow has started
     int inCreate = 0;
+    VisibleCache dcVisible;  // GetDC's (desktop lock)
 };
 
 struct Timer {
@@ -162,6 +172,9 @@ bool IsVisibleLocked(const Window* w);  // it and every ancestor have WS_VISIBLE
 // What of the window's client area (or whole window) can be drawn, in surface
 // coordinates of its root.
 Area VisibleArea(const Window* w, bool client, bool clipChildren);
+// Everything VisibleArea(w, client, clipChildren) depends on, as a list of numbers
+// (replacing `key`'s contents, reusing its storage): equal lists, equal areas.
+void VisibleAreaKey(const Window* w, bool client, bool clipChildren, std::vector<LONG>& key);
 // Frame sizes from the styles: the client rectangle for a window rectangle.
 RECT ClientRectFor(DWORD style, DWORD ex_style, int width, int height);
 int CaptionHeight(DWORD style, DWORD ex_style);
