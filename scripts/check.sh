@@ -10,7 +10,7 @@ status=0
 suite() { # name build-dir ctest-args... ; cmake args come from $cmake_args
     local name=$1 dir=$2; shift 2
     local log="$dir/ctest.log"
-    if ! cmake -S . -B "$dir" -G Ninja $cmake_args >"$dir.configure.log" 2>&1; then
+    if ! cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}" >"$dir.configure.log" 2>&1; then
         cat "$dir.configure.log"; summary+=("$name: configure failed"); status=1; return
     fi
     if ! cmake --build "$dir" -j "$jobs"; then
@@ -28,13 +28,16 @@ suite() { # name build-dir ctest-args... ; cmake args come from $cmake_args
 }
 
 mkdir -p build build-asan build-tsan
-cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 suite "unit and integration" build
-cmake_args="-DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF"
+# -O1: the virtual card runs in real time, and unoptimised sanitized code falls behind
+# it on a loaded machine.
+cmake_args=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
+            -DPELMO_SANITIZE=address -DPELMO_BENCH=OFF)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     suite "asan+ubsan" build-asan
-cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF"
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF)
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     suite "tsan (threaded)" build-tsan -L threaded
 
