@@ -204,16 +204,21 @@ TEST_F(CardVideoTest, TwoStageScanFindsEachStationWithinAMegahertzAndNothingElse
     EXPECT_EQ(expected.size(), 2 * video->Air().Stations().size());
 }
 
-// A station whose line rate is off by 0.3 ppm drifts by about 0.43 samples a frame;
-// the centering must hold it within its ladder for good.
-class DriftingStationTest : public CardVideoTest {
+// A station whose line rate is off drifts against the card's free-running timing:
+// 625 x 2,268 x offset samples a frame, 0.43 at 0.3 ppm. The centering pulls it back
+// only from outside the dead band, and each frame starts again from hAdjust, so the
+// PLL must sit one step (36.4 Hz, 1.03 ppm, 1.46 samples a frame) off on a share of
+// frames equal to drift / 1.46: that share of edges lies outside the dead band
+// whatever the card does. The loop must reach that bound and never lose the station.
+class DriftingStationTest : public CardVideoTest, public ::testing::WithParamInterface<double> {
 protected:
     std::vector<machine::Station> Stations() override {
-        return {{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, 0.3}};
+        return {{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, GetParam()}};
     }
 };
 
-TEST_F(DriftingStationTest, CenteringHoldsTheEdge) {
+TEST_P(DriftingStationTest, CenteringHoldsTheEdgeAsWellAsTheLadderAllows) {
+    const double ppm = GetParam();
     tuner.ResetBus();
     Tune(55250000);
     int hAdjust = decoder.GetPllFrequency();
@@ -225,11 +230,17 @@ TEST_F(DriftingStationTest, CenteringHoldsTheEdge) {
         inDeadBand += d >= -3 && d <= 3;
         worst = std::max(worst, std::abs(d));
     }
-    RecordProperty("dead_band_percent", 100 * inDeadBand / 499);
-    std::printf("0.3 ppm: edge in the dead band on %d of 499 passes, worst |d| %d\n", inDeadBand, worst);
-    EXPECT_LE(worst, 8);
-    EXPECT_GT(inDeadBand, 499 / 2);
+    const double share = inDeadBand / 499.0;
+    const double stepDrift = 625 * 2268 * (28636360.0 / 65536 / 12) / 35438456;  // samples a frame
+    const double bound = 1 - 625 * 2268 * std::abs(ppm) * 1e-6 / stepDrift;
+    RecordProperty("dead_band_percent", static_cast<int>(100 * share));
+    std::printf("%+.2f ppm: edge in the dead band on %d of 499 passes (%.1f %%, bound %.1f %%), worst |d| %d\n",
+                ppm, inDeadBand, 100 * share, 100 * bound, worst);
+    EXPECT_GE(share, std::min(0.95, bound - 0.04));
+    EXPECT_LE(worst, 5);  // never beyond the first band of the ladder
 }
+
+INSTANTIATE_TEST_SUITE_P(LineRateOffsets, DriftingStationTest, ::testing::Values(0.3, -0.3, 0.04));
 
 TEST_F(CardVideoTest, HAdjustFarOffSlidesAndVTotalRolls) {
     tuner.ResetBus();

@@ -47,6 +47,9 @@ TEST(CaptureCard, PlainRegisterFileSemantics) {
     card.MmioWrite32(bt::BRIGHT, 0xFFFFFF80);
     EXPECT_EQ(card.MmioRead32(bt::BRIGHT), 0x80u);
     EXPECT_EQ(card.LastWritten(bt::BRIGHT), 0xFFFFFF80u);
+    // TDEC reads back whole: the chip's decimation reads DEC_FIELD (bit 7) to double its rate.
+    card.MmioWrite32(bt::TDEC, 0x1C5);
+    EXPECT_EQ(card.MmioRead32(bt::TDEC), 0xC5u);
     // Read-only status.
     card.MmioWrite32(bt::DSTATUS, 0xFF);
     EXPECT_EQ(card.MmioRead32(bt::DSTATUS), 0x00u);
