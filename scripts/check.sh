@@ -37,7 +37,7 @@ cmake_args=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     suite "asan+ubsan" build-asan
-cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF)
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BENCH=OFF -DPELMO_THREADED_ONLY=ON)
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     suite "tsan (threaded)" build-tsan -L threaded
 
