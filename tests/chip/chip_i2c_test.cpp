@@ -1,6 +1,7 @@
 // The I2C bus and the tuner, watched as line transitions on the card's bus.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -173,6 +174,45 @@ TEST(ClockTest, WaitsEndWithoutACounter) {
         double ms = MillisecondsSince(start);
         EXPECT_GE(ms, 19.0);  // the tick count has millisecond steps
         EXPECT_LT(ms, 5000.0);
+    }
+}
+
+// A counter that moves on 50 us at every reading: waits cost readings, not real time,
+// so a whole tuning's waits can be counted exactly.
+std::atomic<long long> g_virtualCount{0};
+BOOL VirtualCount(LARGE_INTEGER* value) {
+    value->QuadPart = g_virtualCount.fetch_add(50);
+    return TRUE;
+}
+BOOL MicrosecondFrequency(LARGE_INTEGER* value) {
+    value->QuadPart = 1000000;
+    return TRUE;
+}
+
+TEST_F(I2cTest, TuningASilentBusWaitsOutEachAcknowledgeAndFinishes) {
+    CounterRestore restore;
+    PelmoSetPerformanceCounterForTest(VirtualCount, MicrosecondFrequency);
+    const std::vector<std::vector<int>> bytes = {{0xC2, 0x0D, 0x61}, {0xC2, 0xCE, 0x90}};
+    struct Case {
+        bool acknowledges;
+        ULONGLONG atLeast, below;  // counter time of one SetFrequency
+    };
+    // Six bytes, so six acknowledge waits on a silent bus; the steps themselves are a
+    // few hundred readings of the counter.
+    const Case cases[] = {{true, 190 * I2C_STEP_MICROSECONDS, 200000},
+                          {false, 6 * I2C_LINE_WAIT_MICROSECONDS, 6 * I2C_LINE_WAIT_MICROSECONDS + 200000}};
+    for (const Case& c : cases) {
+        bus.acknowledges = c.acknowledges;
+        PelmoTuner tuner;
+        tuner.ResetBus();
+        bus.transactions.clear();
+        ULONGLONG start = NowMicroseconds();
+        EXPECT_TRUE(tuner.SetFrequency(175250000));
+        ULONGLONG spent = NowMicroseconds() - start;
+        EXPECT_GE(spent, c.atLeast) << c.acknowledges;
+        EXPECT_LT(spent, c.below) << c.acknowledges;
+        EXPECT_EQ(bus.transactions, bytes) << c.acknowledges;
+        EXPECT_EQ(tuner.GetFrequency(), 175250000);
     }
 }
 

@@ -183,6 +183,28 @@ TEST_F(ScalerTest, WriteOrderLeadsWithOddFieldExceptVerticalDelay) {
     for (DWORD untouched : {O_VDELAY_LO, E_VDELAY_LO, O_VACTIVE_LO, E_VACTIVE_LO}) EXPECT_EQ(Count('W', untouched), 0);
 }
 
+TEST_F(ScalerTest, PairCopiesCarryOnlyTheirOwnBits) {
+    using namespace machine::bt;
+    // The fields have different contents before: each copy may carry only the bits
+    // its step wrote, never the rest of the leading register.
+    Hold(O_CROP, 0x01);
+    Hold(E_CROP, 0x02);
+    Hold(O_VSCALE_HI, 0x60);
+    Hold(E_VSCALE_HI, 0xA0);
+    PelmoScaler scaler;
+    scaler.SetSourceWindow(190, 914, 0x3FF, 0x2FF);
+    // VDELAY bits 9..8 = 3 (even field led), VACTIVE bits 9..8 = 2; HACTIVE bits left alone.
+    EXPECT_EQ(Held(O_CROP) & 0xF3, 0xE1u);
+    EXPECT_EQ(Held(E_CROP) & 0xF3, 0xE2u);
+    EXPECT_EQ(Held(O_CROP) & 0x0C, Held(E_CROP) & 0x0C);  // HDELAY bits copied
+    EXPECT_EQ(Held(O_VDELAY_LO), 0xFFu);
+    EXPECT_EQ(Held(E_VACTIVE_LO), 0xFFu);
+    // Comb and interlace bits of each field stay its own.
+    EXPECT_EQ(Held(O_VSCALE_HI) & 0xE0, 0x60u);
+    EXPECT_EQ(Held(E_VSCALE_HI) & 0xE0, 0xA0u);
+    EXPECT_EQ(Held(O_VSCALE_HI) & 0x1F, Held(E_VSCALE_HI) & 0x1F);
+}
+
 TEST_F(ScalerTest, VerticalScaleForFieldLines) {
     struct Case {
         int fieldLines;
