@@ -34,19 +34,33 @@ bool Number(const std::string& text, long long low, long long high, long long& o
 int RunCapture(const std::vector<std::string>& args) {
     std::string machineFile, trace, output;
     long long frequency = 0, pll = 0, vtotal = 625, passes = 1;
+    struct NumberOption {
+        const char* name;
+        long long low, high;
+        long long& value;
+    };
+    const NumberOption numbers[] = {{"--frequency", 1, 2147483647, frequency},
+                                    {"--pll", 1, 2147483647, pll},
+                                    {"--vtotal", 1, 1024, vtotal},
+                                    {"--passes", 1, 1000000, passes}};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
-        bool ok = true;
+        const NumberOption* number = nullptr;
+        for (const NumberOption& n : numbers)
+            if (a == n.name) number = &n;
         if (a == "--machine" && hasValue) machineFile = args[++i];
         else if (a == "--trace-i2c" && hasValue) trace = args[++i];
-        else if (a == "--frequency" && hasValue) ok = Number(args[++i], 1, 2147483647, frequency);
-        else if (a == "--pll" && hasValue) ok = Number(args[++i], 1, 2147483647, pll);
-        else if (a == "--vtotal" && hasValue) ok = Number(args[++i], 1, 1024, vtotal);
-        else if (a == "--passes" && hasValue) ok = Number(args[++i], 1, 1000000, passes);
-        else if (!a.empty() && a[0] != '-' && output.empty()) output = a;
-        else ok = false;
-        if (!ok) {
+        else if (number && hasValue) {
+            if (!Number(args[++i], number->low, number->high, number->value)) {
+                // Name the value as well as the option: "bad --vtotal" alone leaves the user guessing.
+                std::fprintf(stderr, "pelmo-tool capture: %s takes a whole number from %lld to %lld, not \"%s\"\n%s",
+                             number->name, number->low, number->high, args[i].c_str(), kUsage);
+                return 2;
+            }
+        } else if (!a.empty() && a[0] != '-' && output.empty()) {
+            output = a;
+        } else {
             std::fprintf(stderr, "pelmo-tool capture: bad argument \"%s\"\n%s", a.c_str(), kUsage);
             return 2;
         }
