@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hw/dma_memory.h"
 #include "machine/low_mapping.h"
 
 namespace {
@@ -41,12 +42,9 @@ TEST(DmaProgramTest, WordsOfTheProgram) {
 }
 
 TEST(DmaProgramTest, OverTheDriversBufferType) {
-    struct Buffer {
-        DWORD linear, physical, size;
-    };
     Blocks blocks;
-    Buffer program{blocks.program.address(), 0x2000, kProgramBlockBytes};
-    Buffer frame{0, 0x100000, kFrameBlockBytes};
+    DmaBuffer program{blocks.program.address(), 0x2000, DMA_PROGRAM_BUFFER_SIZE};
+    DmaBuffer frame{0, 0x100000, DMA_FRAME_BUFFER_SIZE};
     ASSERT_TRUE(WriteDmaProgram(program, frame));
     EXPECT_EQ(blocks.Word(5), 0x100000u);
     EXPECT_EQ(blocks.Word(1353), 0x2000u);

@@ -1,6 +1,8 @@
 #include "engine/frame_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -155,12 +157,21 @@ TEST(DecoderTest, FastDecodersMatchPlain) {
     if (PictureDecoder d = DecoderSse2()) decoders.push_back({"sse2", d});
     if (PictureDecoder d = DecoderAvx2()) decoders.push_back({"avx2", d});
     std::mt19937 random(4711);
-    for (int trial = 0; trial < 12; ++trial) {
+    for (int trial = 0; trial < 14; ++trial) {
         std::vector<BYTE> pass = Pass();
         if (trial == 0) {
             std::fill(pass.begin(), pass.end(), 255);
         } else if (trial == 1) {
             std::fill(pass.begin(), pass.end(), 0);
+        } else if (trial == 2) {
+            for (size_t k = 0; k < pass.size(); ++k) pass[k] = k % 2 ? 255 : 0;  // alternating
+        } else if (trial == 3) {
+            // Blanking and picture at opposite extremes, line by line: the most
+            // negative and the largest values before the clamp.
+            for (int r = 0; r < kPictureHeight; ++r) {
+                SetBlanking(pass, r, r % 2 ? 0 : 255);
+                std::memset(Line(pass, r), r % 2 ? 255 : 0, kLineReadBytes);
+            }
         } else {
             // Mixed: some passes uniform noise, some with a random blanking level per line.
             std::uniform_int_distribution<int> byte(0, 255);
@@ -180,6 +191,62 @@ TEST(DecoderTest, FastDecodersMatchPlain) {
         }
     }
     EXPECT_STRNE(DecoderName(), "");
+}
+
+// A pass whose only readable bytes are the ones the decoder may read, between
+// inaccessible pages: any read outside them faults. Pages are whole, so one layout
+// pins the lowest byte exactly and the other the highest.
+class GuardedPass {
+public:
+    enum class Exact { Lowest, Highest };
+    explicit GuardedPass(Exact exact) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t span = kHighestRead - kLowestRead;
+        readable_ = (span + page - 1) / page * page;
+        size_ = readable_ + 2 * page;
+        void* m = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        base_ = static_cast<BYTE*>(m);
+        BYTE* from = base_ + page;
+        if (mprotect(from, readable_, PROT_READ | PROT_WRITE) != 0) return;
+        samples_ = exact == Exact::Lowest ? from - kLowestRead : from + readable_ - kHighestRead;
+    }
+    ~GuardedPass() {
+        if (base_) munmap(base_, size_);
+    }
+    // Nullptr when the mapping failed.
+    BYTE* samples() const { return samples_; }
+
+    static constexpr size_t kLowestRead = kFirstLineStart - kBlankingFrom;  // 13,452
+
+private:
+    BYTE* base_ = nullptr;
+    BYTE* samples_ = nullptr;
+    size_t size_ = 0, readable_ = 0;
+};
+
+TEST(DecoderTest, ReadsOnlyTheLinesAndTheirBlanking) {
+    static_assert(GuardedPass::kLowestRead == 13452 && kHighestRead == 666268);
+    std::vector<std::pair<const char*, PictureDecoder>> decoders = {{"plain", DecodePicturePlain},
+                                                                    {"chosen", DecodePicture}};
+    if (PictureDecoder d = DecoderSse2()) decoders.push_back({"sse2", d});
+    if (PictureDecoder d = DecoderAvx2()) decoders.push_back({"avx2", d});
+    std::mt19937 random(99);
+    for (auto exact : {GuardedPass::Exact::Lowest, GuardedPass::Exact::Highest}) {
+        GuardedPass guarded(exact);
+        ASSERT_NE(guarded.samples(), nullptr);
+        std::vector<BYTE> pass = Pass();
+        for (size_t k = GuardedPass::kLowestRead; k < kHighestRead; ++k) pass[k] = static_cast<BYTE>(random());
+        std::memcpy(guarded.samples() + GuardedPass::kLowestRead, pass.data() + GuardedPass::kLowestRead,
+                    kHighestRead - GuardedPass::kLowestRead);
+        std::vector<BYTE> expected(kPictureBytes);
+        DecodePicturePlain(pass.data(), FALSE, expected.data());
+        for (auto [name, decode] : decoders) {
+            std::vector<BYTE> got(kPictureBytes, 0xCC);
+            decode(guarded.samples(), FALSE, got.data());
+            EXPECT_EQ(got, expected) << name;
+        }
+    }
 }
 
 }  // namespace
