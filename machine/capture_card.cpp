@@ -9,6 +9,8 @@ namespace {
 
 using R = CaptureCard::RegisterInfo;
 
+constexpr uint32_t kIntStatClearable = 0x000FFFFF;
+
 // Offsets, names and power-on values as the chip's data sheet gives them. The even
 // (E_) and odd (O_) field copies of a register are separate latches.
 constexpr R kRegisters[] = {
@@ -95,9 +97,10 @@ const CaptureCard::RegisterInfo* CaptureCard::Find(std::string_view name) {
 
 CaptureCard::CaptureCard(const CardConfig& config, PhysicalMemory* memory) : config_(config), memory_(memory) {
     for (const auto& r : kRegisters) decode_[Slot(r.offset)] = &r;
-    // Interrupt status: writing a one clears that bit.
+    // Interrupt status: writing a one clears that interrupt bit (19..0); the status
+    // bits above them (RISCS, RISC_EN, RACK, FIELD) are read-only.
     SetWriteHandler(bt::INT_STAT, [](CaptureCard& card, uint32_t, uint32_t value) {
-        card.Store(bt::INT_STAT, card.Load(bt::INT_STAT) & ~value);
+        card.Store(bt::INT_STAT, card.Load(bt::INT_STAT) & ~(value & kIntStatClearable));
     });
     // Any write to the software reset register resets the chip.
     SetWriteHandler(bt::SRESET, [](CaptureCard& card, uint32_t, uint32_t) { card.Reset(); });

@@ -123,6 +123,11 @@ void CardDma::AdvanceToNow() { Advance(timing_.NowNs()); }
 void CardDma::Advance(uint64_t ns) {
     auto lock = card_.Lock();
     if (state_ == State::Idle || state_ == State::Stopped || ns < engineNs_) return;
+    // A software reset clears the enables without passing their write handlers.
+    if (!EnabledByRegisters()) {
+        state_ = State::Idle;
+        return;
+    }
     // Every change of the clock calls here first, at the moment of the change: the
     // clock now in the registers holds from engineNs_ on.
     double hz = CardTiming::ClockHz(card_);
@@ -134,7 +139,8 @@ void CardDma::Advance(uint64_t ns) {
     }
     while (Step(ns)) {
     }
-    if (state_ != State::Stopped) engineNs_ = ns;
+    // Never back before a field start a sync has already taken.
+    if (state_ != State::Stopped) engineNs_ = std::max(engineNs_, ns);
 }
 
 bool CardDma::Step(uint64_t ns) {

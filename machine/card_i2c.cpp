@@ -63,9 +63,9 @@ int PllTuner::OnLines(int scl, int sda) {
             } else {
                 ByteReceived(shift_);
             }
-            if (ours) {
+            if (ours && acknowledges_) {
                 ++acknowledgedBytes_;
-                if (acknowledges_) drivenSda_ = 0;
+                drivenSda_ = 0;
             }
             inAcknowledge_ = true;
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "machine/capture_card.h"
 
@@ -29,17 +30,12 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
     for (uint32_t offset : {bt::PLL_F_LO, bt::PLL_F_HI, bt::PLL_XCI, bt::TGCTRL, bt::VTOTAL_LO, bt::VTOTAL_HI}) {
         uint32_t writable = CaptureCard::Find(offset)->writable;
         card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
-            uint64_t ns = clock_();
-            Notify(ns);
-            Position before = Reanchor(ns);
-            c.Store(o, (c.Load(o) & ~writable) | (value & writable));
-            // A frame made shorter than the line it has reached ends there.
-            if (anchorClocks_ >= double{kLineClocks} * FrameLines(c)) {
-                anchorClocks_ = 0;
-                anchorFields_ = before.fields + 1;
-            }
+            Change([&] { c.Store(o, (c.Load(o) & ~writable) | (value & writable)); });
         });
     }
+    // A software reset puts those registers back too, so it moves the generator on
+    // the same way (and lets the DMA engine catch up before its enables go).
+    card.SetWriteHandler(bt::SRESET, [this](CaptureCard& c, uint32_t, uint32_t) { Change([&] { c.Reset(); }); });
     card.SetReadHandler(bt::DSTATUS, [this](CaptureCard&, uint32_t) {
         Notify(clock_());
         return Dstatus();
@@ -53,7 +49,10 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
 
 double CardTiming::ClockHz(const CaptureCard& card) {
     bool fromPll = (card.Load(bt::TGCTRL) >> 3 & 3) == 1;
-    if (!fromPll) return kCrystalHz;
+    return fromPll ? PllHz(card) : kCrystalHz;
+}
+
+double CardTiming::PllHz(const CaptureCard& card) {
     uint32_t xci = card.Load(bt::PLL_XCI);
     double multiplier = (xci & 0x3F) + ((card.Load(bt::PLL_F_HI) & 0xFF) * 256 + (card.Load(bt::PLL_F_LO) & 0xFF)) / 65536.0;
     double divider = ((xci & 0x40) ? 4.0 : 6.0) * ((xci & 0x80) ? 2.0 : 1.0);
@@ -94,6 +93,18 @@ CardTiming::Position CardTiming::Reanchor(uint64_t ns) {
     return p;
 }
 
+void CardTiming::Change(const std::function<void()>& apply) {
+    uint64_t ns = clock_();
+    Notify(ns);
+    Position before = Reanchor(ns);
+    apply();
+    // A frame made shorter than the line it has reached ends there.
+    if (anchorClocks_ >= double{kLineClocks} * FrameLines(card_)) {
+        anchorClocks_ = 0;
+        anchorFields_ = before.fields + 1;
+    }
+}
+
 CardTiming::Position CardTiming::Now() const { return At(clock_()); }
 
 CardTiming::Position CardTiming::At(uint64_t ns) const {
@@ -109,7 +120,9 @@ uint32_t CardTiming::Dstatus() const {
     if (signal_.present && signal_.locked) bits |= kHloc;
     if (p.evenField) bits |= kField;
     if (signal_.present && signal_.lines625) bits |= kNuml;
-    if (ClockHz(card_) > 0) bits |= kPlock;
+    // PLOCK is set while the PLL is out of lock: it has nothing to lock to before
+    // its multiplier is programmed, whichever clock the generator runs from.
+    if (PllHz(card_) <= 0) bits |= kPlock;
     if (signal_.present && signal_.lumaOverflow) bits |= kLof;
     return bits;
 }
@@ -128,7 +141,9 @@ double CardTiming::NextEvenFieldStart(uint64_t ns) const {
     Position p = PositionAt(ns);
     double hz = ClockHz(card_);
     uint32_t oddLines = (p.frameLines + 1) / 2;
-    if (p.frameLines <= 1 || hz <= 0) return static_cast<double>(ns);
+    // A one-line frame has no even field and a stopped clock none to come: a VRE
+    // sync then waits until the setting changes.
+    if (p.frameLines <= 1 || hz <= 0) return std::numeric_limits<double>::infinity();
     double inFrame = double{kLineClocks} * p.line + p.lineClock;
     double evenStart = double{kLineClocks} * oddLines;
     // Exactly at the start of an even field, that one counts.

@@ -16,7 +16,8 @@
 // first, so the count of fields never jumps back.
 //
 // The signal bits of DSTATUS (PRES, HLOC, NUML, LOF) come from the signal the card
-// sees, which its aerial sets; PLOCK reads 1 while the PLL runs.
+// sees, which its aerial sets; PLOCK reads 1 while the PLL is out of lock (not
+// programmed: multiplier 0).
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,8 @@ public:
         uint32_t frameLines;
     };
 
-    // Takes over the card's registers that move the generator (PLL, TGCTRL, VTOTAL)
-    // and the ones it reports through (DSTATUS, FCAP). Its state is guarded by the
+    // Takes over the card's registers that move the generator (PLL, TGCTRL, VTOTAL,
+    // and SRESET, which resets them) and the ones it reports through (DSTATUS, FCAP). Its state is guarded by the
     // card's lock, which every register access already holds. The card must not
     // outlive this object. A clock of nullptr reads the host's monotonic clock.
     explicit CardTiming(CaptureCard& card, Clock clock = nullptr);
@@ -59,6 +60,8 @@ public:
 
     // The generator's clock in Hz from the card's registers.
     static double ClockHz(const CaptureCard& card);
+    // The PLL's output in Hz from its registers, whether or not the generator uses it.
+    static double PllHz(const CaptureCard& card);
 
     Position Now() const;
     Position At(uint64_t ns) const;
@@ -75,8 +78,8 @@ public:
     uint64_t NowNs() const { return clock_(); }
 
     // Time in ns of the first even-field start at or after ns (no later change of
-    // the clock or of VTOTAL assumed); ns itself when the generator never leaves
-    // the odd field (a one-line frame).
+    // the clock or of VTOTAL assumed); infinity when the generator never leaves the
+    // odd field (a one-line frame) or its clock stands still.
     double NextEvenFieldStart(uint64_t ns) const;
 
     // Called with the time before the generator's setting changes and before its
@@ -88,6 +91,8 @@ private:
     Position PositionAt(uint64_t ns) const;
     // Moves the anchor to ns with the registers as they are now.
     Position Reanchor(uint64_t ns);
+    // Applies a change of the generator's registers at the present moment.
+    void Change(const std::function<void()>& apply);
     static uint32_t FrameLines(const CaptureCard& card);
 
     void Notify(uint64_t ns) const;

@@ -255,4 +255,60 @@ TEST_F(CardDmaTest, BadProgramsStopWithAnError) {
     EXPECT_NE(dma.Error().find("instruction address 0xF0000000 outside RAM"), std::string::npos) << dma.Error();
 }
 
+TEST_F(CardDmaTest, SyncsCountEachEvenFieldOnce) {
+    // A program that only waits: one pass per frame, also when a poll lands exactly
+    // on a field start.
+    std::vector<uint32_t> words = {0x80008004, 0, 0x70000000, program};
+    std::memcpy(pc.Memory().PointerTo(program, 16), words.data(), 16);
+    Start(program);
+    now = static_cast<uint64_t>(timing.NextEvenFieldStart(now));
+    dma.AdvanceToNow();
+    EXPECT_EQ(dma.Passes(), 1u);
+    now += 1000;
+    dma.AdvanceToNow();
+    EXPECT_EQ(dma.Passes(), 1u);
+    now += 40000000;
+    dma.AdvanceToNow();
+    EXPECT_EQ(dma.Passes(), 2u);
+}
+
+TEST_F(CardDmaTest, OneLineFramesHaveNoEvenFieldToSyncTo) {
+    // The tear-down's SetTotalLines(1) comes while capture still runs: the pass in
+    // progress finishes, then the VRE sync waits, however long nobody polls.
+    Start(program);
+    At(kEvenStartMs + 1);
+    dma.AdvanceToNow();
+    card.MmioWrite32(bt::VTOTAL_HI, 0);
+    card.MmioWrite32(bt::VTOTAL_LO, 0);
+    At(kEvenStartMs + 500);
+    dma.AdvanceToNow();
+    EXPECT_EQ(dma.Passes(), 1u);
+    EXPECT_EQ(dma.SamplesWritten(), uint64_t{kDmaPieces} * kDmaPieceBytes);
+    EXPECT_TRUE(dma.Running());
+    // 625 lines again: the next even field starts the next pass.
+    card.MmioWrite32(bt::VTOTAL_HI, 2);
+    card.MmioWrite32(bt::VTOTAL_LO, 0x70);
+    At(kEvenStartMs + 530);
+    dma.AdvanceToNow();
+    EXPECT_EQ(dma.Passes(), 2u);
+}
+
+TEST_F(CardDmaTest, SoftwareResetStopsTheEngine) {
+    Start(program);
+    At(kEvenStartMs + 5);
+    dma.AdvanceToNow();
+    uint64_t written = dma.SamplesWritten();
+    EXPECT_GT(written, 0u);
+    // The samples due up to the reset are stored; none after it.
+    At(kEvenStartMs + 6);
+    card.MmioWrite32(bt::SRESET, 0);
+    uint64_t atReset = dma.SamplesWritten();
+    EXPECT_NEAR(static_cast<double>(atReset - written), 1e6 / kSampleNs, 2.0);  // 1 ms
+    At(kEvenStartMs + 50);
+    card.MmioRead32(bt::DSTATUS);
+    EXPECT_FALSE(dma.Running());
+    EXPECT_EQ(dma.SamplesWritten(), atReset);
+    EXPECT_TRUE(dma.Error().empty());
+}
+
 }  // namespace

@@ -130,6 +130,8 @@ TEST(CardI2cTest, SilentTunerNeverAcknowledgesButListens) {
     EXPECT_FALSE(m.Byte(0x90));
     m.Stop();
     EXPECT_EQ(bus.TunedFrequency(), 175191250);
+    EXPECT_EQ(bus.Tuner().Commands(), 2u);
+    EXPECT_EQ(bus.Tuner().AcknowledgedBytes(), 0u);
 }
 
 TEST(CardI2cTest, InstalledOnTheCardsRegister) {

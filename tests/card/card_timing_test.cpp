@@ -103,6 +103,19 @@ TEST_F(CardTimingTest, ResynchroniseStartsAFrame) {
     EXPECT_TRUE(Even());
 }
 
+TEST_F(CardTimingTest, SoftwareResetMovesOnWithoutJumping) {
+    Nominal();
+    now += 30000000;  // even field of frame 0
+    EXPECT_EQ(Fcap(), 1u);
+    // Back to power-on: generator from the crystal, one-line frames, starting now.
+    card.MmioWrite32(bt::SRESET, 0);
+    EXPECT_DOUBLE_EQ(CardTiming::ClockHz(card), CardTiming::kCrystalHz);
+    EXPECT_EQ(Fcap(), 2u);
+    EXPECT_EQ(timing.Now().frameLines, 1u);
+    now += 10 * 2268 * 1e9 / CardTiming::kCrystalHz + 100;  // ten one-line frames
+    EXPECT_EQ(Fcap(), 22u);
+}
+
 TEST_F(CardTimingTest, StatusBitsFollowTheSignal) {
     Nominal();
     struct Case {
@@ -110,15 +123,23 @@ TEST_F(CardTimingTest, StatusBitsFollowTheSignal) {
         uint32_t bits;  // without FIELD
     };
     const Case cases[] = {
-        {{false, false, false, false}, 0x04},  // PLOCK only
-        {{true, true, true, false}, 0xD4},
-        {{true, false, true, true}, 0x96},
-        {{false, true, true, true}, 0x04},  // nothing is reported without a signal
+        {{false, false, false, false}, 0x00},
+        {{true, true, true, false}, 0xD0},
+        {{true, false, true, true}, 0x92},
+        {{false, true, true, true}, 0x00},  // nothing is reported without a signal
     };
     for (const Case& c : cases) {
         timing.SetSignal(c.signal);
         EXPECT_EQ(card.MmioRead32(bt::DSTATUS) & ~0x20u, c.bits);
     }
+    // PLOCK (bit 2) means out of lock: set while the PLL's multiplier is 0, also
+    // when the generator runs from the crystal.
+    card.MmioWrite32(bt::TGCTRL, 0);
+    EXPECT_EQ(card.MmioRead32(bt::DSTATUS) & 0x04u, 0u);
+    card.MmioWrite32(bt::PLL_XCI, 0x80);
+    card.MmioWrite32(bt::PLL_F_HI, 0);
+    card.MmioWrite32(bt::PLL_F_LO, 0);
+    EXPECT_EQ(card.MmioRead32(bt::DSTATUS) & 0x04u, 0x04u);
 }
 
 }  // namespace

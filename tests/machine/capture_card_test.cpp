@@ -63,6 +63,10 @@ TEST(CaptureCard, PlainRegisterFileSemantics) {
     card.Store(bt::INT_STAT, 0x0000F00F);
     card.MmioWrite32(bt::INT_STAT, 0x00000003);
     EXPECT_EQ(card.MmioRead32(bt::INT_STAT), 0x0000F00Cu);
+    // ... but not its read-only status bits 31..24.
+    card.Store(bt::INT_STAT, 0x1F080000);
+    card.MmioWrite32(bt::INT_STAT, 0xFFFFFFFF);
+    EXPECT_EQ(card.MmioRead32(bt::INT_STAT), 0x1F000000u);
     // Undecoded offsets read 0 and are counted.
     card.MmioWrite32(0x300, 5);
     EXPECT_EQ(card.MmioRead32(0x300), 0u);
