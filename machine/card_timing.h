@@ -51,9 +51,10 @@ public:
     };
 
     // Takes over the card's registers that move the generator (PLL, TGCTRL, VTOTAL,
-    // and SRESET, which resets them) and the ones it reports through (DSTATUS, FCAP). Its state is guarded by the
-    // card's lock, which every register access already holds. The card must not
-    // outlive this object. A clock of nullptr reads the host's monotonic clock.
+    // and SRESET, which resets them) and the ones it reports through (DSTATUS,
+    // FCAP). Its state is guarded by the card's lock, which every register access
+    // already holds. The card must not outlive this object. A clock of nullptr reads
+    // the host's monotonic clock.
     explicit CardTiming(CaptureCard& card, Clock clock = nullptr);
     CardTiming(const CardTiming&) = delete;
     CardTiming& operator=(const CardTiming&) = delete;
