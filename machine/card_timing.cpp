@@ -22,6 +22,19 @@ constexpr uint32_t kPres = 1u << 7, kHloc = 1u << 6, kField = 1u << 5, kNuml = 1
 
 }  // namespace
 
+template <typename Apply>
+void CardTiming::Change(const Apply& apply) {
+    uint64_t ns = clock_();
+    Notify(ns);
+    Position before = Reanchor(ns);
+    apply();
+    // A frame made shorter than the line it has reached ends there.
+    if (anchorClocks_ >= double{kLineClocks} * FrameLines(card_)) {
+        anchorClocks_ = 0;
+        anchorFields_ = before.fields + 1;
+    }
+}
+
 CardTiming::CardTiming(CaptureCard& card, Clock clock)
     : card_(card), clock_(clock ? std::move(clock) : Clock(HostNanoseconds)) {
     anchorNs_ = clock_();
@@ -91,18 +104,6 @@ CardTiming::Position CardTiming::Reanchor(uint64_t ns) {
     anchorClocks_ = double{kLineClocks} * p.line + p.lineClock;
     anchorFields_ = p.fields - (p.evenField ? 1 : 0);
     return p;
-}
-
-void CardTiming::Change(const std::function<void()>& apply) {
-    uint64_t ns = clock_();
-    Notify(ns);
-    Position before = Reanchor(ns);
-    apply();
-    // A frame made shorter than the line it has reached ends there.
-    if (anchorClocks_ >= double{kLineClocks} * FrameLines(card_)) {
-        anchorClocks_ = 0;
-        anchorFields_ = before.fields + 1;
-    }
 }
 
 CardTiming::Position CardTiming::Now() const { return At(clock_()); }

@@ -92,8 +92,11 @@ private:
     Position PositionAt(uint64_t ns) const;
     // Moves the anchor to ns with the registers as they are now.
     Position Reanchor(uint64_t ns);
-    // Applies a change of the generator's registers at the present moment.
-    void Change(const std::function<void()>& apply);
+    // Applies a change of the generator's registers at the present moment. A
+    // template, since a PLL correction on every frame passes through here and a
+    // std::function of the register write's captures would allocate.
+    template <typename Apply>
+    void Change(const Apply& apply);
     static uint32_t FrameLines(const CaptureCard& card);
 
     void Notify(uint64_t ns) const;
