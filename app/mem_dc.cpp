@@ -2,7 +2,8 @@
 
 #include "platform/user/window_api.h"
 
-PelmoMemDC::PelmoMemDC(CDC* dc, HWND window) : oldBitmap(nullptr), targetDC(dc), rect{0, 0, 0, 0}, isMemDC(FALSE) {
+PelmoMemDC::PelmoMemDC(CDC* dc, HWND window)
+    : oldBitmap(nullptr), targetDC(dc), rect{0, 0, 0, 0}, isMemDC(FALSE) {
     if (window) GetClientRect(window, &rect);
     if (!dc) return;
     isMemDC = !dc->IsPrinting();
@@ -21,8 +22,8 @@ PelmoMemDC::PelmoMemDC(CDC* dc, HWND window) : oldBitmap(nullptr), targetDC(dc),
 PelmoMemDC::~PelmoMemDC() {
     if (isMemDC) {
         if (targetDC && bitmap.m_hObject)
-            targetDC->BitBlt(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, this, rect.left,
-                             rect.top, SRCCOPY);
+            targetDC->BitBlt(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                             this, rect.left, rect.top, SRCCOPY);
         if (oldBitmap) SelectObject(oldBitmap);
         DeleteDC();
     } else {

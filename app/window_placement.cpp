@@ -54,15 +54,16 @@ void StoreWindowPlacement(HWND window, LPCTSTR valueName) {
         r.bottom -= 5;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top),
-                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+    std::snprintf(text, sizeof text, "%d %d %d %d", static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
     app->WriteProfileString(kSection, valueName ? valueName : PELMO_PLACEMENT_VALUE, text);
 }
 
 BOOL LoadWindowPlacement(PelmoWindowPlacement* placement, LPCTSTR valueName) {
     CWinApp* app = AfxGetApp();
     if (!app || !placement) return FALSE;
-    CString value = app->GetProfileString(kSection, valueName ? valueName : PELMO_PLACEMENT_VALUE, "");
+    CString value =
+        app->GetProfileString(kSection, valueName ? valueName : PELMO_PLACEMENT_VALUE, "");
     if (value.IsEmpty()) return FALSE;
     long long n[4];
     if (!ParseFour(static_cast<LPCTSTR>(value), n)) return FALSE;
@@ -78,8 +79,8 @@ BOOL LoadWindowPlacement(PelmoWindowPlacement* placement, LPCTSTR valueName) {
     RECT work{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     work = Normalised(work);
-    RECT stored = Normalised(RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]), static_cast<LONG>(n[2]),
-                                  static_cast<LONG>(n[3])});
+    RECT stored = Normalised(RECT{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]),
+                                  static_cast<LONG>(n[2]), static_cast<LONG>(n[3])});
     RECT common;
     if (!IntersectRect(&common, &work, &stored)) {
         placement->x = 0;

@@ -18,8 +18,7 @@
 namespace {
 
 // Decimal text of a signed 64-bit value, grouped in threes from the right.
-CString GroupThousands(long long value)
-{
+CString GroupThousands(long long value) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%lld", value);
     std::string_view text(digits);
@@ -29,8 +28,7 @@ CString GroupThousands(long long value)
         text.remove_prefix(1);
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i != 0 && (text.size() - i) % 3 == 0)
-            result.push_back(',');
+        if (i != 0 && (text.size() - i) % 3 == 0) result.push_back(',');
         result.push_back(text[i]);
     }
     return CString(result.c_str());
@@ -38,11 +36,9 @@ CString GroupThousands(long long value)
 
 // Leading white space, an optional sign and the digits up to the first non-digit; a text
 // without digits gives 0 and a value beyond int saturates instead of overflowing.
-int ParseDecimal(std::string_view text)
-{
+int ParseDecimal(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -54,42 +50,34 @@ int ParseDecimal(std::string_view text)
         if (value > static_cast<long long>(INT_MAX) + 1)
             value = static_cast<long long>(INT_MAX) + 1;
     }
-    if (negative)
-        return static_cast<int>(-value);
+    if (negative) return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-std::string_view View(const CString& text)
-{
+std::string_view View(const CString& text) {
     return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
 }
 
 // The bytes of the channel file must reach the disk before the new name replaces the old
 // one, or a crash could leave an empty file under the real name.
-bool SyncPath(const char* path, int flags)
-{
+bool SyncPath(const char* path, int flags) {
     const int fd = ::open(path, flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
 }
 
-CString DirectoryOf(const CString& path)
-{
+CString DirectoryOf(const CString& path) {
     const std::string_view text = View(path);
     const std::size_t slash = text.find_last_of('/');
-    if (slash == std::string_view::npos)
-        return CString(".");
-    if (slash == 0)
-        return CString("/");
+    if (slash == std::string_view::npos) return CString(".");
+    if (slash == 0) return CString("/");
     return path.Left(static_cast<int>(slash));
 }
 
 // A fresh, empty file beside path, created exclusively so that nothing else is reused.
-bool CreateTempBeside(const CString& path, CString& tempPath)
-{
+bool CreateTempBeside(const CString& path, CString& tempPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         CString candidate;
@@ -101,8 +89,7 @@ bool CreateTempBeside(const CString& path, CString& tempPath)
             tempPath = candidate;
             return true;
         }
-        if (errno != EEXIST)
-            return false;
+        if (errno != EEXIST) return false;
     }
     return false;
 }
@@ -113,36 +100,31 @@ PelmoString FormatThousands(DWORD value) { return PelmoString(GroupThousands(val
 
 PelmoChannelList::PelmoChannelList() : m_mutex(FALSE, nullptr) {}
 
-PelmoChannelList::~PelmoChannelList()
-{
+PelmoChannelList::~PelmoChannelList() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     m_entries.RemoveAll();
 }
 
-CString PelmoChannelList::GetChannelFilePath()
-{
+CString PelmoChannelList::GetChannelFilePath() {
     CString path = GetProgramPath();
     ChangeExtension(path, "cnl");
     return path;
 }
 
-void PelmoChannelList::Load()
-{
+void PelmoChannelList::Load() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     LoadFrom(GetChannelFilePath());
 }
 
-void PelmoChannelList::Save()
-{
+void PelmoChannelList::Save() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     SaveTo(GetChannelFilePath());
 }
 
-PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path)
-{
+PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     m_entries.RemoveAll();
@@ -153,8 +135,7 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path)
         return loadNoFile;
     // An empty file is an empty list, not a damaged one: there is nothing in it to lose.
     try {
-        if (file.GetLength() == 0)
-            return loadComplete;
+        if (file.GetLength() == 0) return loadComplete;
     } catch (CException* e) {
         e->Delete();
         return loadDamaged;
@@ -176,19 +157,16 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path)
     return loadComplete;
 }
 
-BOOL PelmoChannelList::SaveTo(LPCTSTR path)
-{
+BOOL PelmoChannelList::SaveTo(LPCTSTR path) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    if (path == nullptr || *path == '\0')
-        return FALSE;
+    if (path == nullptr || *path == '\0') return FALSE;
 
     // The new list goes to a file of its own beside the old one and then replaces it in
     // one step, so a full disk or a crash never costs the user the list already saved.
     const CString target(path);
     CString temp;
-    if (!CreateTempBeside(target, temp))
-        return FALSE;
+    if (!CreateTempBeside(target, temp)) return FALSE;
     bool written = false;
     {
         CFile file;
@@ -215,23 +193,20 @@ BOOL PelmoChannelList::SaveTo(LPCTSTR path)
     return TRUE;
 }
 
-int PelmoChannelList::GetCount()
-{
+int PelmoChannelList::GetCount() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     return static_cast<int>(m_entries.GetSize());
 }
 
-BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name)
-{
+BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     frequency = ToMegahertz(frequency);
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         if (GetFrequency(i) == static_cast<int>(frequency)) {
-            if (name == nullptr)
-                return FALSE;
+            if (name == nullptr) return FALSE;
             m_entries.RemoveAt(i);
             break;
         }
@@ -243,61 +218,53 @@ BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name)
     return TRUE;
 }
 
-int PelmoChannelList::FindChannel(DWORD frequency)
-{
+int PelmoChannelList::FindChannel(DWORD frequency) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     frequency = ToMegahertz(frequency);
     const int count = GetCount();
     for (int i = 0; i < count; ++i)
-        if (GetFrequency(i) == static_cast<int>(frequency))
-            return i;
+        if (GetFrequency(i) == static_cast<int>(frequency)) return i;
     return -1;
 }
 
-int PelmoChannelList::GetFrequency(int index)
-{
+int PelmoChannelList::GetFrequency(int index) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    if (index < 0 || index >= GetCount())
-        return 0;
+    if (index < 0 || index >= GetCount()) return 0;
     const CString visible = m_entries.GetEntry(index, TRUE);
     std::string_view text = View(visible);
     text = text.substr(0, text.find('\t'));
     return ParseDecimal(text);
 }
 
-CString PelmoChannelList::GetName(int index)
-{
+CString PelmoChannelList::GetName(int index) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    if (index < 0 || index >= GetCount())
-        return CString();
+    if (index < 0 || index >= GetCount()) return CString();
     const CString visible = m_entries.GetEntry(index, TRUE);
     const std::string_view text = View(visible);
     const std::size_t first = text.find('\t');
-    if (first == std::string_view::npos)
-        return CString();
+    if (first == std::string_view::npos) return CString();
     const std::size_t second = text.find('\t', first + 1);
-    const std::size_t length = second == std::string_view::npos ? std::string_view::npos : second - first - 1;
-    return visible.Mid(static_cast<int>(first + 1),
-                       length == std::string_view::npos ? visible.GetLength() : static_cast<int>(length));
+    const std::size_t length =
+        second == std::string_view::npos ? std::string_view::npos : second - first - 1;
+    return visible.Mid(static_cast<int>(first + 1), length == std::string_view::npos
+                                                        ? visible.GetLength()
+                                                        : static_cast<int>(length));
 }
 
-CString PelmoChannelList::GetFrequencyText(int index)
-{
+CString PelmoChannelList::GetFrequencyText(int index) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     // In 64 bits: a list may hold up to 1,000,000 MHz, far beyond 32-bit hertz.
     return GroupThousands(static_cast<long long>(GetFrequency(index)) * 1000000);
 }
 
-void PelmoChannelList::RenameChannel(int index, LPCTSTR name)
-{
+void PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    if (name == nullptr || index < 0 || index >= GetCount())
-        return;
+    if (name == nullptr || index < 0 || index >= GetCount()) return;
     // The entry at index itself is renamed, even when another channel shares its frequency.
     const int frequency = GetFrequency(index);
     m_entries.RemoveAt(index);
@@ -307,30 +274,27 @@ void PelmoChannelList::RenameChannel(int index, LPCTSTR name)
     SortEntries();
 }
 
-BOOL PelmoChannelList::RemoveChannel(int index)
-{
+BOOL PelmoChannelList::RemoveChannel(int index) {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    if (index < 0 || index >= GetCount())
-        return FALSE;
+    if (index < 0 || index >= GetCount()) return FALSE;
     m_entries.RemoveAt(index);
     return TRUE;
 }
 
-void PelmoChannelList::Sort()
-{
+void PelmoChannelList::Sort() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
     SortEntries();
 }
 
-void PelmoChannelList::SortEntries()
-{
+void PelmoChannelList::SortEntries() {
     // One pass of the array's sort puts entries that already went through a sort before
     // plain ones, so a channel just added would stay at the end. A second pass, needed only
     // when both kinds are present, orders them all by their text.
     bool sorted = false, plain = false;
-    const std::string_view separator(PelmoSortedStringArray::kSeparator, PelmoSortedStringArray::kSeparatorLength);
+    const std::string_view separator(PelmoSortedStringArray::kSeparator,
+                                     PelmoSortedStringArray::kSeparatorLength);
     for (int i = 0; i < m_entries.GetSize() && !(sorted && plain); ++i) {
         if (View(m_entries.GetAt(i)).find(separator) != std::string_view::npos)
             sorted = true;
@@ -338,6 +302,5 @@ void PelmoChannelList::SortEntries()
             plain = true;
     }
     m_entries.Sort(1);
-    if (sorted && plain)
-        m_entries.Sort(1);
+    if (sorted && plain) m_entries.Sort(1);
 }

@@ -58,7 +58,9 @@ public:
     static CString GetChannelFilePath();
 
     // The megahertz value of a frequency given in hertz or megahertz.
-    static DWORD ToMegahertz(DWORD frequency) { return frequency > 1000000u ? frequency / 1000000u : frequency; }
+    static DWORD ToMegahertz(DWORD frequency) {
+        return frequency > 1000000u ? frequency / 1000000u : frequency;
+    }
 
 private:
     // The array's sort, repeated when needed so that the order is always by text.

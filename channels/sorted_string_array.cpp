@@ -6,8 +6,7 @@
 
 namespace {
 
-std::string_view View(const CString& text)
-{
+std::string_view View(const CString& text) {
     return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
 }
 
@@ -18,16 +17,13 @@ constexpr std::string_view kSeparatorView(PelmoSortedStringArray::kSeparator,
 
 PelmoSortTree::PelmoSortTree() : m_target(nullptr) {}
 
-PelmoSortTree::~PelmoSortTree()
-{
+PelmoSortTree::~PelmoSortTree() {
     // Our copies must go through our own hook; the base destructor could only call its own.
     Clear();
 }
 
-int PelmoSortTree::OnVisit(void* data)
-{
-    if (m_target == nullptr || data == nullptr)
-        return 0;
+int PelmoSortTree::OnVisit(void* data) {
+    if (m_target == nullptr || data == nullptr) return 0;
     const CString& entry = *static_cast<const CString*>(data);
     const std::string_view text = View(entry);
     if (text.find(kSeparatorView) != std::string_view::npos) {
@@ -41,8 +37,7 @@ int PelmoSortTree::OnVisit(void* data)
     return 0;
 }
 
-int PelmoSortTree::OnFreeData(void* data)
-{
+int PelmoSortTree::OnFreeData(void* data) {
     delete static_cast<CString*>(data);
     return 0;
 }
@@ -51,32 +46,26 @@ PelmoSortedStringArray::PelmoSortedStringArray() : m_sortTree(nullptr) {}
 
 PelmoSortedStringArray::~PelmoSortedStringArray() { delete m_sortTree; }
 
-CString PelmoSortedStringArray::VisiblePart(const CString& entry)
-{
+CString PelmoSortedStringArray::VisiblePart(const CString& entry) {
     const std::string_view text = View(entry);
     const std::size_t at = text.find(kSeparatorView);
-    if (at == std::string_view::npos)
-        return entry;
+    if (at == std::string_view::npos) return entry;
     return entry.Mid(static_cast<int>(at) + kSeparatorLength);
 }
 
-CString PelmoSortedStringArray::GetEntry(int index, BOOL visibleOnly) const
-{
-    if (index < 0 || index >= GetSize())
-        return CString();
+CString PelmoSortedStringArray::GetEntry(int index, BOOL visibleOnly) const {
+    if (index < 0 || index >= GetSize()) return CString();
     const CString& entry = GetAt(index);
     return visibleOnly ? VisiblePart(entry) : entry;
 }
 
-void PelmoSortedStringArray::Sort(int mode)
-{
+void PelmoSortedStringArray::Sort(int mode) {
     delete m_sortTree;
     m_sortTree = new PelmoSortTree();
     // The tree and the copies it holds go away however the sort ends.
     struct Release {
         PelmoSortedStringArray* array;
-        ~Release()
-        {
+        ~Release() {
             delete array->m_sortTree;
             array->m_sortTree = nullptr;
         }
@@ -89,8 +78,7 @@ void PelmoSortedStringArray::Sort(int mode)
         if (mode == 1) {
             key.assign(text);
             for (char& c : key)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             key.append(text);
         } else {
             key.assign(text);
@@ -109,13 +97,11 @@ void PelmoSortedStringArray::Sort(int mode)
     m_sortTree->Clear();
 }
 
-void PelmoSortedStringArray::Serialize(CArchive& ar)
-{
+void PelmoSortedStringArray::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         const DWORD count = static_cast<DWORD>(GetSize());
         ar << count;
-        for (DWORD i = 0; i < count; ++i)
-            ar << GetEntry(static_cast<int>(i), TRUE);
+        for (DWORD i = 0; i < count; ++i) ar << GetEntry(static_cast<int>(i), TRUE);
         return;
     }
     DWORD count = 0;

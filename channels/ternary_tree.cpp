@@ -6,32 +6,25 @@
 IMPLEMENT_DYNAMIC(PelmoTernaryTree, CObject)
 
 PelmoTernaryTree::PelmoTernaryTree()
-    : m_root(nullptr), m_freeOnDestroy(1), m_visitCallback(nullptr), m_visitUserData(nullptr),
-      m_freeCallback(nullptr)
-{
-}
+    : m_root(nullptr),
+      m_freeOnDestroy(1),
+      m_visitCallback(nullptr),
+      m_visitUserData(nullptr),
+      m_freeCallback(nullptr) {}
 
-PelmoTernaryTree::~PelmoTernaryTree()
-{
+PelmoTernaryTree::~PelmoTernaryTree() {
     // A derived tree is already gone here, so only the base class's hook can run.
-    if (m_freeOnDestroy)
-        FreeNodes(false);
+    if (m_freeOnDestroy) FreeNodes(false);
 }
 
-int PelmoTernaryTree::OnVisit(void* data)
-{
+int PelmoTernaryTree::OnVisit(void* data) {
     return m_visitCallback ? m_visitCallback(data, m_visitUserData) : 0;
 }
 
-int PelmoTernaryTree::OnFreeData(void* data)
-{
-    return m_freeCallback ? m_freeCallback(data) : 0;
-}
+int PelmoTernaryTree::OnFreeData(void* data) { return m_freeCallback ? m_freeCallback(data) : 0; }
 
-PelmoTernaryNode* PelmoTernaryTree::Insert(const char* key, void* data)
-{
-    if (key == nullptr)
-        return m_root;
+PelmoTernaryNode* PelmoTernaryTree::Insert(const char* key, void* data) {
+    if (key == nullptr) return m_root;
     const signed char* p = reinterpret_cast<const signed char*>(key);
     PelmoTernaryNode** link = &m_root;
     for (;;) {
@@ -56,10 +49,8 @@ PelmoTernaryNode* PelmoTernaryTree::Insert(const char* key, void* data)
     return m_root;
 }
 
-void* PelmoTernaryTree::Find(const char* key) const
-{
-    if (key == nullptr)
-        return nullptr;
+void* PelmoTernaryTree::Find(const char* key) const {
+    if (key == nullptr) return nullptr;
     const signed char* p = reinterpret_cast<const signed char*>(key);
     const PelmoTernaryNode* node = m_root;
     while (node != nullptr) {
@@ -77,8 +68,7 @@ void* PelmoTernaryTree::Find(const char* key) const
     return nullptr;
 }
 
-void PelmoTernaryTree::Traverse()
-{
+void PelmoTernaryTree::Traverse() {
     // In-order: lo, then the node's own key (or the keys below it), then hi. The stack
     // holds nodes still to be finished (their lo side is being walked) and hi subtrees
     // still to be started; a chain of single nodes is followed without touching it.
@@ -90,12 +80,9 @@ void PelmoTernaryTree::Traverse()
     stack.reserve(256);
     // Visits the node's own key or returns its eq subtree to walk next; hi waits after it.
     auto finish = [this, &stack](PelmoTernaryNode* done) -> PelmoTernaryNode* {
-        if (done->hi)
-            stack.push_back({done->hi, true});
-        if (done->splitChar != 0)
-            return done->eq.node;
-        if (done->eq.data)
-            OnVisit(done->eq.data);
+        if (done->hi) stack.push_back({done->hi, true});
+        if (done->splitChar != 0) return done->eq.node;
+        if (done->eq.data) OnVisit(done->eq.data);
         return nullptr;
     };
     PelmoTernaryNode* node = m_root;
@@ -107,8 +94,7 @@ void PelmoTernaryTree::Traverse()
             }
             node = finish(node);
         }
-        if (stack.empty())
-            break;
+        if (stack.empty()) break;
         const Pending top = stack.back();
         stack.pop_back();
         node = top.start ? top.node : finish(top.node);
@@ -117,19 +103,19 @@ void PelmoTernaryTree::Traverse()
 
 void PelmoTernaryTree::Clear() { FreeNodes(true); }
 
-PelmoTernaryNode* PelmoTernaryTree::NewNode()
-{
+PelmoTernaryNode* PelmoTernaryTree::NewNode() {
     if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size) {
         constexpr std::size_t kFirstBlock = 64, kLargestBlock = 16384;
-        const std::size_t size = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().size * 2, kLargestBlock);
-        m_blocks.push_back({std::unique_ptr<PelmoTernaryNode[]>(new PelmoTernaryNode[size]()), size, 0});
+        const std::size_t size =
+            m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().size * 2, kLargestBlock);
+        m_blocks.push_back(
+            {std::unique_ptr<PelmoTernaryNode[]>(new PelmoTernaryNode[size]()), size, 0});
     }
     NodeBlock& block = m_blocks.back();
     return &block.nodes[block.used++];
 }
 
-void PelmoTernaryTree::FreeNodes(bool virtualFree)
-{
+void PelmoTernaryTree::FreeNodes(bool virtualFree) {
     // Every node of the tree lies in one of the blocks, so the data are found without
     // walking the tree.
     m_root = nullptr;
@@ -138,8 +124,7 @@ void PelmoTernaryTree::FreeNodes(bool virtualFree)
     for (const NodeBlock& block : blocks) {
         for (std::size_t i = 0; i < block.used; ++i) {
             const PelmoTernaryNode& node = block.nodes[i];
-            if (node.splitChar != 0 || node.eq.data == nullptr)
-                continue;
+            if (node.splitChar != 0 || node.eq.data == nullptr) continue;
             if (virtualFree)
                 OnFreeData(node.eq.data);
             else

@@ -71,7 +71,8 @@ DMAPOOL_PROC VXD_RESULT DMAPOOL_Close(DIOCPARAMETERS*) { return {0, 0}; }
 
 DMAPOOL_PROC VXD_RESULT DMAPOOL_GetVersion(DIOCPARAMETERS* p) {
     if (p->cbOutBuffer >= 4 && p->lpvOutBuffer) {
-        *Word(p->lpvOutBuffer) = DWORD{DMAPOOL_DDB.DDB_Dev_Major_Version} * 256 + DMAPOOL_DDB.DDB_Dev_Minor_Version;
+        *Word(p->lpvOutBuffer) =
+            DWORD{DMAPOOL_DDB.DDB_Dev_Major_Version} * 256 + DMAPOOL_DDB.DDB_Dev_Minor_Version;
         if (p->lpcbBytesReturned) *Word(p->lpcbBytesReturned) = 4;
     }
     return {0, 0};
@@ -105,16 +106,15 @@ DMAPOOL_PROC VXD_RESULT DMAPOOL_Free(DIOCPARAMETERS* p) {
 
 DMAPOOL_PROC VXD_RESULT DMAPOOL_Control(DWORD message, DWORD /*vm*/, DIOCPARAMETERS* params) {
     switch (message) {
-    case SYS_DYNAMIC_DEVICE_INIT:
-    case SYS_DYNAMIC_DEVICE_EXIT:
-        return {0, 0};
-    case W32_DEVICEIOCONTROL: {
-        DWORD index = params->dwIoControlCode + 1;
-        if (index >= kRequestCount) return {ERROR_INVALID_FUNCTION, 0};
-        auto handler = reinterpret_cast<PFN_REQUEST>(VxdFixup(&DMAPOOL_DDB, DMAPOOL_Requests[index]));
-        return handler(params);
-    }
-    default:
-        return {message, 0};
+        case SYS_DYNAMIC_DEVICE_INIT:
+        case SYS_DYNAMIC_DEVICE_EXIT: return {0, 0};
+        case W32_DEVICEIOCONTROL: {
+            DWORD index = params->dwIoControlCode + 1;
+            if (index >= kRequestCount) return {ERROR_INVALID_FUNCTION, 0};
+            auto handler =
+                reinterpret_cast<PFN_REQUEST>(VxdFixup(&DMAPOOL_DDB, DMAPOOL_Requests[index]));
+            return handler(params);
+        }
+        default: return {message, 0};
     }
 }

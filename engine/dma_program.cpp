@@ -7,8 +7,8 @@ namespace {
 
 // The chip reads its program little-endian, whatever the host.
 void PutWord(BYTE* at, DWORD value) {
-    BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                     static_cast<BYTE>(value >> 24)};
+    BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                     static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     std::memcpy(at, bytes, 4);
 }
 
@@ -28,7 +28,8 @@ BOOL WriteDmaProgram(const DmaBlockView& program, const DmaBlockView& frame) {
     };
     put(kRiscSyncVre, 0);
     put(kRiscSyncFm1, 0);
-    for (DWORD k = 0; k < kDmaPieces; ++k) put(kRiscWritePiece, frame.physical + k * kDmaPieceBytes);
+    for (DWORD k = 0; k < kDmaPieces; ++k)
+        put(kRiscWritePiece, frame.physical + k * kDmaPieceBytes);
     put(kRiscJump, program.physical);
     return TRUE;
 }

@@ -7,15 +7,15 @@
 #include "platform/kernel/wintypes.h"
 
 // Instruction words.
-constexpr DWORD kRiscSyncVre = 0x80008004;   // SYNC, RESYNC, status VRE: wait for the even field
-constexpr DWORD kRiscSyncFm1 = 0x80000006;   // SYNC, status FM1: packed data follows
+constexpr DWORD kRiscSyncVre = 0x80008004;     // SYNC, RESYNC, status VRE: wait for the even field
+constexpr DWORD kRiscSyncFm1 = 0x80000006;     // SYNC, status FM1: packed data follows
 constexpr DWORD kRiscWritePiece = 0x1C000400;  // WRITE, SOL, EOL, 1,024 bytes
-constexpr DWORD kRiscJump = 0x7C000000;      // JUMP back to the start
+constexpr DWORD kRiscJump = 0x7C000000;        // JUMP back to the start
 
 constexpr DWORD kDmaPieceBytes = 1024;
 constexpr DWORD kDmaPieces = 674;
 constexpr DWORD kDmaProgramWords = 4 + 2 * kDmaPieces + 2;  // 1,354
-constexpr DWORD kDmaProgramBytes = kDmaProgramWords * 4;     // 5,416
+constexpr DWORD kDmaProgramBytes = kDmaProgramWords * 4;    // 5,416
 
 // The sizes the engine allocates: the frame block holds one spare piece that the
 // program never writes, the program block leaves room to spare.
@@ -39,14 +39,15 @@ BOOL WriteDmaProgram(const DmaBlockView& program, const DmaBlockView& frame);
 
 // The same over any buffer type with the three fields (the driver's DmaBuffer).
 template <class Block>
-    requires requires(const Block& b) {
-        { b.linear } -> std::convertible_to<DWORD>;
-        { b.physical } -> std::convertible_to<DWORD>;
-        { b.size } -> std::convertible_to<DWORD>;
-    }
+requires requires(const Block& b) {
+    { b.linear } -> std::convertible_to<DWORD>;
+    { b.physical } -> std::convertible_to<DWORD>;
+    { b.size } -> std::convertible_to<DWORD>;
+}
 BOOL WriteDmaProgram(const Block& program, const Block& frame) {
-    return WriteDmaProgram(DmaBlockView{static_cast<DWORD>(program.linear), static_cast<DWORD>(program.physical),
-                                        static_cast<DWORD>(program.size)},
-                           DmaBlockView{static_cast<DWORD>(frame.linear), static_cast<DWORD>(frame.physical),
-                                        static_cast<DWORD>(frame.size)});
+    return WriteDmaProgram(
+        DmaBlockView{static_cast<DWORD>(program.linear), static_cast<DWORD>(program.physical),
+                     static_cast<DWORD>(program.size)},
+        DmaBlockView{static_cast<DWORD>(frame.linear), static_cast<DWORD>(frame.physical),
+                     static_cast<DWORD>(frame.size)});
 }

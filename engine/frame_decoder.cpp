@@ -29,7 +29,8 @@ int CenteringCorrection(int edgeIndex) {
 BOOL TestInversion(const BYTE* samples) {
     int difference = 0;
     for (int k = 0; k < 4; ++k) {
-        difference += static_cast<int>(samples[kInversionProbeLow + k]) - static_cast<int>(samples[kInversionProbeTop + k]);
+        difference += static_cast<int>(samples[kInversionProbeLow + k]) -
+                      static_cast<int>(samples[kInversionProbeTop + k]);
     }
     return difference > kInversionLimit ? TRUE : FALSE;
 }
@@ -56,7 +57,9 @@ void DecodeLine(const BYTE* line, BOOL invert, BYTE* out) {
 
 namespace {
 
-const BYTE* LineStart(const BYTE* samples, int r) { return samples + kFirstLineStart + kLineSamples * r; }
+const BYTE* LineStart(const BYTE* samples, int r) {
+    return samples + kFirstLineStart + kLineSamples * r;
+}
 
 // Rows are stored bottom-up: displayed line r is stored row 287 - r.
 BYTE* StoredRow(BYTE* pixels, int r) { return pixels + (kPictureHeight - 1 - r) * kPictureWidth; }
@@ -64,7 +67,8 @@ BYTE* StoredRow(BYTE* pixels, int r) { return pixels + (kPictureHeight - 1 - r) 
 }  // namespace
 
 void DecodePicturePlain(const BYTE* samples, BOOL invert, BYTE* pixels) {
-    for (int r = 0; r < kPictureHeight; ++r) DecodeLine(LineStart(samples, r), invert, StoredRow(pixels, r));
+    for (int r = 0; r < kPictureHeight; ++r)
+        DecodeLine(LineStart(samples, r), invert, StoredRow(pixels, r));
 }
 
 // The fast decoders rest on one identity: the five-tap filter over the pair sums,
@@ -91,8 +95,10 @@ __attribute__((target("sse2"))) inline __m128i FilterPairSse2(const BYTE* p) {
 
 __attribute__((target("sse2"))) inline int LineOffsetSse2(const BYTE* line) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line - kBlankingFrom)), zero);
-    __m128i b = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line - kBlankingFrom + 16)), zero);
+    __m128i a =
+        _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line - kBlankingFrom)), zero);
+    __m128i b = _mm_sad_epu8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line - kBlankingFrom + 16)), zero);
     __m128i s = _mm_add_epi64(a, b);
     int blank = _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
     return (1280 - blank) >> 4;
@@ -105,8 +111,8 @@ __attribute__((target("sse2"))) inline __m128i FinishSse2(__m128i s, __m128i off
 }
 
 // Pixels x0 .. x0 + 15; reads line[5 x0] .. line[5 x0 + 83].
-__attribute__((target("sse2"))) inline void Decode16Sse2(const BYTE* line, int x0, __m128i offset, bool invert,
-                                                         BYTE* out) {
+__attribute__((target("sse2"))) inline void Decode16Sse2(const BYTE* line, int x0, __m128i offset,
+                                                         bool invert, BYTE* out) {
     const BYTE* p = line + 5 * x0;
     __m128i s0 = FilterPairSse2(p), s1 = FilterPairSse2(p + 5), s2 = FilterPairSse2(p + 10),
             s3 = FilterPairSse2(p + 15), s4 = FilterPairSse2(p + 20), s5 = FilterPairSse2(p + 25),
@@ -123,18 +129,22 @@ __attribute__((target("sse2"))) inline void Decode16Sse2(const BYTE* line, int x
 
 __attribute__((target("sse2"))) void DecodeLineSse2(const BYTE* line, bool invert, BYTE* out) {
     __m128i offset = _mm_set1_epi16(static_cast<short>(LineOffsetSse2(line)));
-    for (int x0 = 0; x0 + 16 <= kPictureWidth; x0 += 16) Decode16Sse2(line, x0, offset, invert, out);
+    for (int x0 = 0; x0 + 16 <= kPictureWidth; x0 += 16)
+        Decode16Sse2(line, x0, offset, invert, out);
     // 360 is not a multiple of 16: the last group overlaps the one before it.
     Decode16Sse2(line, kPictureWidth - 16, offset, invert, out);
 }
 
-__attribute__((target("sse2"))) void DecodePictureSse2(const BYTE* samples, BOOL invert, BYTE* pixels) {
-    for (int r = 0; r < kPictureHeight; ++r) DecodeLineSse2(LineStart(samples, r), invert != FALSE, StoredRow(pixels, r));
+__attribute__((target("sse2"))) void DecodePictureSse2(const BYTE* samples, BOOL invert,
+                                                       BYTE* pixels) {
+    for (int r = 0; r < kPictureHeight; ++r)
+        DecodeLineSse2(LineStart(samples, r), invert != FALSE, StoredRow(pixels, r));
 }
 
 // Four filter values S(a) .. S(a + 3) in the four quadwords, p = line + 5a; reads
 // p[0] .. p[25].
-__attribute__((target("avx2"))) inline __m256i FilterQuadAvx2(const BYTE* p, __m256i from0, __m256i from1) {
+__attribute__((target("avx2"))) inline __m256i FilterQuadAvx2(const BYTE* p, __m256i from0,
+                                                              __m256i from1) {
     __m256i v = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 10)), 1);
@@ -149,8 +159,8 @@ __attribute__((target("avx2"))) inline __m256i FinishAvx2(__m256i s, __m256i off
 }
 
 // Pixels x0 .. x0 + 31; reads line[5 x0] .. line[5 x0 + 165].
-__attribute__((target("avx2"))) inline void Decode32Avx2(const BYTE* line, int x0, __m256i offset, bool invert,
-                                                         BYTE* out) {
+__attribute__((target("avx2"))) inline void Decode32Avx2(const BYTE* line, int x0, __m256i offset,
+                                                         bool invert, BYTE* out) {
     // Per 128-bit half: the eight samples from 5a and from 5a + 5 (first mask), and
     // from 5a + 1 and 5a + 6 (second mask).
     const __m256i from0 = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7, 8, 9, 10, 11, 12,  //
@@ -164,11 +174,14 @@ __attribute__((target("avx2"))) inline void Decode32Avx2(const BYTE* line, int x
             g6 = FilterQuadAvx2(p + 120, from0, from1), g7 = FilterQuadAvx2(p + 140, from0, from1);
     // Quadword i of t holds the words S(i), S(4 + i), S(8 + i), S(12 + i); u the same
     // for pixels 16 .. 31.
-    __m256i t = _mm256_or_si256(_mm256_or_si256(g0, _mm256_slli_epi64(g1, 16)),
-                                _mm256_or_si256(_mm256_slli_epi64(g2, 32), _mm256_slli_epi64(g3, 48)));
-    __m256i u = _mm256_or_si256(_mm256_or_si256(g4, _mm256_slli_epi64(g5, 16)),
-                                _mm256_or_si256(_mm256_slli_epi64(g6, 32), _mm256_slli_epi64(g7, 48)));
-    __m256i packed = _mm256_packus_epi16(FinishAvx2(t, offset, invert), FinishAvx2(u, offset, invert));
+    __m256i t =
+        _mm256_or_si256(_mm256_or_si256(g0, _mm256_slli_epi64(g1, 16)),
+                        _mm256_or_si256(_mm256_slli_epi64(g2, 32), _mm256_slli_epi64(g3, 48)));
+    __m256i u =
+        _mm256_or_si256(_mm256_or_si256(g4, _mm256_slli_epi64(g5, 16)),
+                        _mm256_or_si256(_mm256_slli_epi64(g6, 32), _mm256_slli_epi64(g7, 48)));
+    __m256i packed =
+        _mm256_packus_epi16(FinishAvx2(t, offset, invert), FinishAvx2(u, offset, invert));
     // Bring pixels 0..15 into the low half and 16..31 into the high one, then undo
     // the 4 x 4 interleave inside each half.
     packed = _mm256_permute4x64_epi64(packed, 0xD8);
@@ -180,20 +193,28 @@ __attribute__((target("avx2"))) inline void Decode32Avx2(const BYTE* line, int x
 __attribute__((target("avx2"))) void DecodeLineAvx2(const BYTE* line, bool invert, BYTE* out) {
     int offsetValue = LineOffsetSse2(line);
     __m256i offset = _mm256_set1_epi16(static_cast<short>(offsetValue));
-    for (int x0 = 0; x0 + 32 <= kPictureWidth; x0 += 32) Decode32Avx2(line, x0, offset, invert, out);
+    for (int x0 = 0; x0 + 32 <= kPictureWidth; x0 += 32)
+        Decode32Avx2(line, x0, offset, invert, out);
     // The 32-wide loads would read two bytes past the line's end on its last pixels:
     // the narrow decoder finishes the line (its group overlaps the last wide one).
-    Decode16Sse2(line, kPictureWidth - 16, _mm_set1_epi16(static_cast<short>(offsetValue)), invert, out);
+    Decode16Sse2(line, kPictureWidth - 16, _mm_set1_epi16(static_cast<short>(offsetValue)), invert,
+                 out);
 }
 
-__attribute__((target("avx2"))) void DecodePictureAvx2(const BYTE* samples, BOOL invert, BYTE* pixels) {
-    for (int r = 0; r < kPictureHeight; ++r) DecodeLineAvx2(LineStart(samples, r), invert != FALSE, StoredRow(pixels, r));
+__attribute__((target("avx2"))) void DecodePictureAvx2(const BYTE* samples, BOOL invert,
+                                                       BYTE* pixels) {
+    for (int r = 0; r < kPictureHeight; ++r)
+        DecodeLineAvx2(LineStart(samples, r), invert != FALSE, StoredRow(pixels, r));
 }
 
 }  // namespace
 
-PictureDecoder DecoderSse2() { return __builtin_cpu_supports("sse2") ? DecodePictureSse2 : nullptr; }
-PictureDecoder DecoderAvx2() { return __builtin_cpu_supports("avx2") ? DecodePictureAvx2 : nullptr; }
+PictureDecoder DecoderSse2() {
+    return __builtin_cpu_supports("sse2") ? DecodePictureSse2 : nullptr;
+}
+PictureDecoder DecoderAvx2() {
+    return __builtin_cpu_supports("avx2") ? DecodePictureAvx2 : nullptr;
+}
 
 #else
 
@@ -220,6 +241,8 @@ const Choice& Chosen() {
 
 }  // namespace
 
-void DecodePicture(const BYTE* samples, BOOL invert, BYTE* pixels) { Chosen().decode(samples, invert, pixels); }
+void DecodePicture(const BYTE* samples, BOOL invert, BYTE* pixels) {
+    Chosen().decode(samples, invert, pixels);
+}
 
 const char* DecoderName() { return Chosen().name; }

@@ -2,8 +2,7 @@
 
 #include "util/error_box.h"
 
-PelmoCaptureChip::PelmoCaptureChip()
-{
+PelmoCaptureChip::PelmoCaptureChip() {
     RegisterWindow* window = NULL;
     try {
         window = FindAndMapChip();
@@ -21,6 +20,4 @@ PelmoCaptureChip::PelmoCaptureChip()
     PelmoScaler::ReadGeometry();
 }
 
-PelmoCaptureChip::~PelmoCaptureChip()
-{
-}
+PelmoCaptureChip::~PelmoCaptureChip() {}

@@ -35,7 +35,9 @@ public:
     void FreeDmaBuffer(DmaBuffer& buffer);
 
     // Whether a usable video signal is present; strict asks for horizontal lock.
-    BOOL HasSignal(BOOL strict) { return PelmoEvaluateSignal(*this, captureControl, *this, strict); }
+    BOOL HasSignal(BOOL strict) {
+        return PelmoEvaluateSignal(*this, captureControl, *this, strict);
+    }
 
     // The capture control's operations, reached through the chip like every other.
     int IsEvenField() { return captureControl.IsEvenField(); }

@@ -9,8 +9,8 @@ class PelmoCaptureControl {
 public:
     PelmoCaptureControl();
 
-    int IsEvenField();      // DSTATUS FIELD
-    int GetFieldCount();    // FCAP, 0..255
+    int IsEvenField();    // DSTATUS FIELD
+    int GetFieldCount();  // FCAP, 0..255
     // Both fields captured or neither: CAPTURE_ODD := on, then CAPTURE_EVEN := CAPTURE_ODD.
     void SetCapture(BOOL on);
     void SetFifoEnable(BOOL on);
@@ -40,8 +40,8 @@ public:
     PelmoVbiControl();
     virtual ~PelmoVbiControl();
 
-    int IsLumaOverflow();             // DSTATUS LOF
-    void SetExtendedFrame(BOOL on);   // VBI_PACK_DEL EXT_FRAME: raw data for the whole field
+    int IsLumaOverflow();            // DSTATUS LOF
+    void SetExtendedFrame(BOOL on);  // VBI_PACK_DEL EXT_FRAME: raw data for the whole field
 
 protected:
     CMutex vbiMutex;

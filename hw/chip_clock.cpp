@@ -58,6 +58,5 @@ ULONGLONG PelmoStopwatch::ElapsedMicroseconds() const {
 
 void WaitMicroseconds(ULONGLONG us) {
     PelmoStopwatch watch;
-    while (watch.ElapsedMicroseconds() < us) {
-    }
+    while (watch.ElapsedMicroseconds() < us) {}
 }

@@ -58,8 +58,8 @@ void PelmoVideoDecoder::SetPllFrequency(int hz) {
 int PelmoVideoDecoder::GetPllFrequency() {
     PelmoComponentLock lock(decoderMutex);
     DWORD xci = ChipRead(BT848_PLL_XCI);
-    ULONGLONG v = static_cast<ULONGLONG>(xci & BT848_PLL_I) * 65536 + (ChipRead(BT848_PLL_F_HI) & 0xFF) * 256 +
-                  (ChipRead(BT848_PLL_F_LO) & 0xFF);
+    ULONGLONG v = static_cast<ULONGLONG>(xci & BT848_PLL_I) * 65536 +
+                  (ChipRead(BT848_PLL_F_HI) & 0xFF) * 256 + (ChipRead(BT848_PLL_F_LO) & 0xFF);
     ULONGLONG p = (v * BT848_PLL_REFERENCE_HZ) >> 16;
     ULONGLONG d = ((xci & BT848_PLL_C) ? 4 : 6) * ((xci & BT848_PLL_X) ? 2 : 1);
     return static_cast<int>(static_cast<DWORD>(p / d));
@@ -74,7 +74,8 @@ void PelmoVideoDecoder::SetTotalLines(int lines) {
 
 int PelmoVideoDecoder::GetTotalLines() {
     PelmoComponentLock lock(decoderMutex);
-    return static_cast<int>((ChipRead(BT848_VTOTAL_HI) & 0x03) * 256 + (ChipRead(BT848_VTOTAL_LO) & 0xFF) + 1);
+    return static_cast<int>((ChipRead(BT848_VTOTAL_HI) & 0x03) * 256 +
+                            (ChipRead(BT848_VTOTAL_LO) & 0xFF) + 1);
 }
 
 void PelmoVideoDecoder::SetTestControl(int value) {

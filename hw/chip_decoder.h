@@ -10,17 +10,17 @@ public:
     PelmoVideoDecoder();
     virtual ~PelmoVideoDecoder();
 
-    void SetInputMux(int mux);          // IFORM MUXSEL
-    void SetVideoFormat(int format);    // IFORM FORMAT (3 = PAL B, D, G, H, I)
-    void SetCrystal(int select);        // IFORM XTSEL (2 = XT1)
-    void SetTimingClock(int source);    // TGCTRL TGCKI (1 = the PLL)
+    void SetInputMux(int mux);        // IFORM MUXSEL
+    void SetVideoFormat(int format);  // IFORM FORMAT (3 = PAL B, D, G, H, I)
+    void SetCrystal(int select);      // IFORM XTSEL (2 = XT1)
+    void SetTimingClock(int source);  // TGCTRL TGCKI (1 = the PLL)
     void SetPllFrequency(int hz);
     // The frequency the PLL registers actually produce.
     int GetPllFrequency();
-    void SetTotalLines(int lines);      // VTOTAL := lines - 1
+    void SetTotalLines(int lines);  // VTOTAL := lines - 1
     int GetTotalLines();
-    void SetTestControl(int value);     // TEST
-    void SetYcInput(BOOL on);           // COMP of both fields: 0 composite, 1 luma and chroma apart
+    void SetTestControl(int value);  // TEST
+    void SetYcInput(BOOL on);        // COMP of both fields: 0 composite, 1 luma and chroma apart
     int IsVideoPresent();
     int IsHorizontalLocked();
     int Is625Lines();

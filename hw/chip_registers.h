@@ -107,7 +107,9 @@ constexpr int BT848_PLL_REFERENCE_HZ = 28636360;
 // Register access through the window.
 inline BOOL ChipPresent() { return g_registerWindow != NULL; }
 
-inline DWORD ChipRead(DWORD offset) { return g_registerWindow ? g_registerWindow->Read(offset) : 0; }
+inline DWORD ChipRead(DWORD offset) {
+    return g_registerWindow ? g_registerWindow->Read(offset) : 0;
+}
 
 inline void ChipWrite(DWORD offset, DWORD value) {
     if (g_registerWindow) g_registerWindow->Write(offset, value);
@@ -127,7 +129,9 @@ inline void ChipWriteField(DWORD offset, int shift, int width, DWORD value) {
 }
 
 // One bit := on & 1.
-inline void ChipWriteFlag(DWORD offset, DWORD bit, BOOL on) { ChipWriteBits(offset, bit, (on & 1) ? bit : 0); }
+inline void ChipWriteFlag(DWORD offset, DWORD bit, BOOL on) {
+    ChipWriteBits(offset, bit, (on & 1) ? bit : 0);
+}
 
 inline int ChipReadFlag(DWORD offset, DWORD bit) { return (ChipRead(offset) & bit) ? 1 : 0; }
 

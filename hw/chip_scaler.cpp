@@ -27,10 +27,12 @@ void PelmoScaler::SetSourceWindow(int hDelayFull, int hActiveFull, int vDelay, i
     PelmoComponentLock lock(scalerMutex);
     fullHDelay = hDelayFull;
     fullHActive = hActiveFull;
-    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_VACTIVE_SHIFT, static_cast<DWORD>((vActive >> 8) & 3));
+    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_VACTIVE_SHIFT,
+                  static_cast<DWORD>((vActive >> 8) & 3));
     WriteOddAndCopy(BT848_O_VACTIVE_LO, BT848_E_VACTIVE_LO, static_cast<DWORD>(vActive & 0xFF));
     // The vertical delay is the one pair the even field leads.
-    WriteCropBits(BT848_E_CROP, BT848_O_CROP, BT848_CROP_VDELAY_SHIFT, static_cast<DWORD>((vDelay >> 8) & 3));
+    WriteCropBits(BT848_E_CROP, BT848_O_CROP, BT848_CROP_VDELAY_SHIFT,
+                  static_cast<DWORD>((vDelay >> 8) & 3));
     ChipWriteBits(BT848_E_VDELAY_LO, 0xFF, static_cast<DWORD>(vDelay & 0xFF));
     ChipCopyBits(BT848_E_VDELAY_LO, BT848_O_VDELAY_LO, 0xFF);
     UpdateScaling();
@@ -38,7 +40,8 @@ void PelmoScaler::SetSourceWindow(int hDelayFull, int hActiveFull, int vDelay, i
 
 void PelmoScaler::SetOutputSize(int width, int lines) {
     PelmoComponentLock lock(scalerMutex);
-    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_HACTIVE_SHIFT, static_cast<DWORD>((width >> 8) & 3));
+    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_HACTIVE_SHIFT,
+                  static_cast<DWORD>((width >> 8) & 3));
     WriteOddAndCopy(BT848_O_HACTIVE_LO, BT848_E_HACTIVE_LO, static_cast<DWORD>(width & 0xFF));
     fieldLines = lines;
     UpdateScaling();
@@ -47,14 +50,17 @@ void PelmoScaler::SetOutputSize(int width, int lines) {
 void PelmoScaler::UpdateScaling() {
     PelmoComponentLock lock(scalerMutex);
     DWORD crop = ChipRead(BT848_O_CROP);
-    long long ha = static_cast<long long>((crop >> BT848_CROP_HACTIVE_SHIFT) & 3) * 256 + (ChipRead(BT848_O_HACTIVE_LO) & 0xFF);
-    long long va = static_cast<long long>((crop >> BT848_CROP_VACTIVE_SHIFT) & 3) * 256 + (ChipRead(BT848_O_VACTIVE_LO) & 0xFF);
+    long long ha = static_cast<long long>((crop >> BT848_CROP_HACTIVE_SHIFT) & 3) * 256 +
+                   (ChipRead(BT848_O_HACTIVE_LO) & 0xFF);
+    long long va = static_cast<long long>((crop >> BT848_CROP_VACTIVE_SHIFT) & 3) * 256 +
+                   (ChipRead(BT848_O_VACTIVE_LO) & 0xFF);
 
     // fullHDelay scaled by HA / fullHActive, rounded. Worked in 64 bits so that no
     // stored value can overflow; C++ division truncates toward zero and >> on a
     // negative value is arithmetic, as the chip's arithmetic wants.
     int hDelay = fullHActive == 0 ? 0 : Cut16(((fullHDelay * ha * 2) / fullHActive + 1) >> 1);
-    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_HDELAY_SHIFT, static_cast<DWORD>((hDelay >> 8) & 3));
+    WriteCropBits(BT848_O_CROP, BT848_E_CROP, BT848_CROP_HDELAY_SHIFT,
+                  static_cast<DWORD>((hDelay >> 8) & 3));
     WriteOddAndCopy(BT848_O_HDELAY_LO, BT848_E_HDELAY_LO, static_cast<DWORD>(hDelay & 0xFF));
 
     // (fullHActive / HA - 1) x 4,096, rounded.
@@ -81,13 +87,17 @@ void PelmoScaler::ReadGeometry() {
              static_cast<int>(ChipRead(BT848_O_HSCALE_LO) & 0xFF);
     DWORD k = static_cast<DWORD>(hs + 4096);
     DWORD crop = ChipRead(BT848_O_CROP);
-    DWORD hDelayOdd = ((crop >> BT848_CROP_HDELAY_SHIFT) & 3) * 256 + (ChipRead(BT848_O_HDELAY_LO) & 0xFF);
-    DWORD ha = ((crop >> BT848_CROP_HACTIVE_SHIFT) & 3) * 256 + (ChipRead(BT848_O_HACTIVE_LO) & 0xFF);
+    DWORD hDelayOdd =
+        ((crop >> BT848_CROP_HDELAY_SHIFT) & 3) * 256 + (ChipRead(BT848_O_HDELAY_LO) & 0xFF);
+    DWORD ha =
+        ((crop >> BT848_CROP_HACTIVE_SHIFT) & 3) * 256 + (ChipRead(BT848_O_HACTIVE_LO) & 0xFF);
     // Unsigned 32-bit products and logical shifts, as the chip's own arithmetic.
     fullHDelay = static_cast<int>((hDelayOdd * k + 2048) >> 12);
     fullHActive = static_cast<int>((ha * k + 2048) >> 12);
-    int vs = static_cast<int>((ChipRead(BT848_O_VSCALE_HI) & 0x1F) * 256 + (ChipRead(BT848_O_VSCALE_LO) & 0xFF));
-    int va = static_cast<int>(((crop >> BT848_CROP_VACTIVE_SHIFT) & 3) * 256 + (ChipRead(BT848_O_VACTIVE_LO) & 0xFF));
+    int vs = static_cast<int>((ChipRead(BT848_O_VSCALE_HI) & 0x1F) * 256 +
+                              (ChipRead(BT848_O_VSCALE_LO) & 0xFF));
+    int va = static_cast<int>(((crop >> BT848_CROP_VACTIVE_SHIFT) & 3) * 256 +
+                              (ChipRead(BT848_O_VACTIVE_LO) & 0xFF));
     // VS is at most 0x1FFF, so the divisor is never below 513.
     fieldLines = vs == 0 ? va : (va * 512) / (8704 - vs) - 2;
     UpdateScaling();

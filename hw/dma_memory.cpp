@@ -7,8 +7,7 @@
 #include "util/error_box.h"
 #include "util/lock_pumping.h"
 
-void PelmoCaptureChip::AllocateDmaBuffer(DmaBuffer& buffer)
-{
+void PelmoCaptureChip::AllocateDmaBuffer(DmaBuffer& buffer) {
     CSingleLock lock(&hardwareMutex);
     LockPumping(&lock, INFINITE);
     // The driver writes straight into the record: linear, then physical.
@@ -21,8 +20,7 @@ void PelmoCaptureChip::AllocateDmaBuffer(DmaBuffer& buffer)
     }
 }
 
-void PelmoCaptureChip::FreeDmaBuffer(DmaBuffer& buffer)
-{
+void PelmoCaptureChip::FreeDmaBuffer(DmaBuffer& buffer) {
     CSingleLock lock(&hardwareMutex);
     LockPumping(&lock, INFINITE);
     DmapoolRequest(DMAPOOL_FREE, &buffer.linear, sizeof buffer.linear, NULL, 0);

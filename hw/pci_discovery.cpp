@@ -26,23 +26,21 @@ const SupportedChip kSupportedChips[] = {
 
 }  // namespace
 
-const char* SupportedChipName(DWORD id)
-{
+const char* SupportedChipName(DWORD id) {
     for (const SupportedChip& chip : kSupportedChips)
         if (chip.id == id) return chip.name;
     return NULL;
 }
 
-PciCandidateObserver SetPciCandidateObserver(PciCandidateObserver observer)
-{
+PciCandidateObserver SetPciCandidateObserver(PciCandidateObserver observer) {
     PciCandidateObserver previous = g_candidateObserver;
     g_candidateObserver = observer;
     return previous;
 }
 
-BOOL DmapoolRequest(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize)
-{
-    HANDLE device = CreateFileA("\\\\.\\DMAPOOL.VXD", 0, 0, NULL, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+BOOL DmapoolRequest(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize) {
+    HANDLE device = CreateFileA("\\\\.\\DMAPOOL.VXD", 0, 0, NULL, CREATE_ALWAYS,
+                                FILE_FLAG_DELETE_ON_CLOSE, NULL);
     if (device == INVALID_HANDLE_VALUE) {
         ReportError("Couldn't load DMAPOOL VxD");
         std::exit(0);
@@ -53,8 +51,7 @@ BOOL DmapoolRequest(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSi
     return result;
 }
 
-RegisterWindow* PelmoCaptureChip::FindAndMapChip()
-{
+RegisterWindow* PelmoCaptureChip::FindAndMapChip() {
     CSingleLock lock(&hardwareMutex);
     LockPumping(&lock, INFINITE);
 
@@ -88,8 +85,7 @@ RegisterWindow* PelmoCaptureChip::FindAndMapChip()
     return window;
 }
 
-BOOL PelmoCaptureChip::IsHardwarePresent()
-{
+BOOL PelmoCaptureChip::IsHardwarePresent() {
     CSingleLock lock(&hardwareMutex);
     LockPumping(&lock, INFINITE);
     return g_registerWindow != NULL;

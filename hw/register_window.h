@@ -23,7 +23,9 @@ public:
 private:
     // Never constructed: a RegisterWindow* is the mapping's address.
     RegisterWindow() = delete;
-    uintptr_t Address(DWORD offset) const { return reinterpret_cast<uintptr_t>(this) + (offset & (kSize - 1)); }
+    uintptr_t Address(DWORD offset) const {
+        return reinterpret_cast<uintptr_t>(this) + (offset & (kSize - 1));
+    }
     volatile ULONG* Register(DWORD offset) const {
         return reinterpret_cast<volatile ULONG*>(Address(offset & ~3u));
     }

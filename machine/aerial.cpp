@@ -56,8 +56,9 @@ Point TestCard(double x, double y) {
 
 Point ColourBars(double x, double) {
     // White, yellow, cyan, green, magenta, red, blue, black at 75 %.
-    static const Point bars[8] = {{0.75, 0, 0},       {0.665, 0.34, 2.95}, {0.526, 0.48, 5.03}, {0.440, 0.45, 4.00},
-                                  {0.310, 0.45, 0.86}, {0.224, 0.48, 1.89}, {0.086, 0.34, 3.96}, {0.0, 0, 0}};
+    static const Point bars[8] = {{0.75, 0, 0},        {0.665, 0.34, 2.95}, {0.526, 0.48, 5.03},
+                                  {0.440, 0.45, 4.00}, {0.310, 0.45, 0.86}, {0.224, 0.48, 1.89},
+                                  {0.086, 0.34, 3.96}, {0.0, 0, 0}};
     return bars[std::clamp(static_cast<int>(x * 8), 0, 7)];
 }
 
@@ -96,7 +97,8 @@ void RenderRows(uint8_t* templates, Point (*picture)(double, double)) {
             double code = raw::kBlackCode + p.y * range;
             if (p.chroma > 0) {
                 double t = (raw::kActiveStart + a) / raw::kNominalHz;
-                code += p.chroma * 12.0 * std::sin(2 * kPi * kSubcarrierHz * t + linePhase + p.phase);
+                code +=
+                    p.chroma * 12.0 * std::sin(2 * kPi * kSubcarrierHz * t + linePhase + p.phase);
             }
             line[raw::kActiveStart + a] = Clamp(code);
         }
@@ -107,7 +109,8 @@ void FillBlock(uint8_t* templates, double x0, double x1, int row0, int row1, uin
     int a0 = std::clamp(static_cast<int>(x0 * raw::kActiveSamples), 0, raw::kActiveSamples);
     int a1 = std::clamp(static_cast<int>(x1 * raw::kActiveSamples), 0, raw::kActiveSamples);
     for (int row = std::max(row0, 0); row < std::min(row1, raw::kPictureLines); ++row) {
-        uint8_t* line = templates + static_cast<size_t>(1 + row) * raw::kLineSamples + raw::kActiveStart;
+        uint8_t* line =
+            templates + static_cast<size_t>(1 + row) * raw::kLineSamples + raw::kActiveStart;
         std::fill(line + a0, line + std::max(a0, a1), code);
     }
 }
@@ -142,15 +145,19 @@ std::vector<Station> DefaultStations() {
 
 Aerial::Aerial(std::vector<Station> stations, uint64_t seed)
     : stations_(std::move(stations)), random_(seed ? seed : 1) {
-    templates_.assign(static_cast<size_t>(1 + raw::kPictureLines) * raw::kLineSamples, raw::kPorchCode);
+    templates_.assign(static_cast<size_t>(1 + raw::kPictureLines) * raw::kLineSamples,
+                      raw::kPorchCode);
     // The blank line: sync, porch, burst, porch.
     uint8_t* blank = templates_.data();
     std::fill(blank, blank + raw::kSyncEnd, static_cast<uint8_t>(raw::kSyncCode));
     for (int i = raw::kBurstStart; i < raw::kBurstEnd; ++i)
-        blank[i] = Clamp(raw::kPorchCode + 4 * std::sin(2 * kPi * kSubcarrierHz * i / raw::kNominalHz));
+        blank[i] =
+            Clamp(raw::kPorchCode + 4 * std::sin(2 * kPi * kSubcarrierHz * i / raw::kNominalHz));
 }
 
-double Aerial::LineNs(const Station& s) const { return 64000.0 / (1.0 + s.lineRateOffsetPpm * 1e-6); }
+double Aerial::LineNs(const Station& s) const {
+    return 64000.0 / (1.0 + s.lineRateOffsetPpm * 1e-6);
+}
 
 Aerial::Reception Aerial::Receive(std::optional<int64_t> tunedHz) const {
     Reception r;
@@ -162,7 +169,8 @@ Aerial::Reception Aerial::Receive(std::optional<int64_t> tunedHz) const {
             r.detuneHz = detune;
         }
     }
-    if (r.station) r.noise = (0.8 + 6.0 * std::fabs(r.detuneHz) / 1e6) / std::max(r.station->strength, 0.05);
+    if (r.station)
+        r.noise = (0.8 + 6.0 * std::fabs(r.detuneHz) / 1e6) / std::max(r.station->strength, 0.05);
     return r;
 }
 
@@ -237,7 +245,8 @@ void Aerial::MakeNoiseTable(double sigma) {
     noiseTable_.resize(65536);
     for (int16_t& n : noiseTable_) {
         uint64_t r = NextRandom();
-        double a = static_cast<double>(r & 0xFFFF) / 65536.0, b = static_cast<double>(r >> 16 & 0xFFFF) / 65536.0;
+        double a = static_cast<double>(r & 0xFFFF) / 65536.0,
+               b = static_cast<double>(r >> 16 & 0xFFFF) / 65536.0;
         n = static_cast<int16_t>(std::lround((a + b - 1.0) * sigma * 2.449));
     }
 }
@@ -273,9 +282,11 @@ void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
     int line = static_cast<int>(u / lineNs) + 1;
     // The position in the line in 1/2^32 samples of the station's own line.
     constexpr double kUnit = 4294967296.0;
-    uint64_t phase = static_cast<uint64_t>((u - (line - 1) * lineNs) / lineNs * raw::kLineSamples * kUnit);
+    uint64_t phase =
+        static_cast<uint64_t>((u - (line - 1) * lineNs) / lineNs * raw::kLineSamples * kUnit);
     const uint64_t step = static_cast<uint64_t>(periodNs / lineNs * raw::kLineSamples * kUnit);
-    const uint64_t fullLine = uint64_t{raw::kLineSamples} << 32, halfLine = uint64_t{kHalfLine} << 32;
+    const uint64_t fullLine = uint64_t{raw::kLineSamples} << 32,
+                   halfLine = uint64_t{kHalfLine} << 32;
     const uint8_t* tmpl = LineTemplate(*s, frame, line);
     uint64_t length = line == kFieldLines ? halfLine : fullLine;
     size_t i = 0;

@@ -56,7 +56,8 @@ namespace machine {
 namespace raw {
 constexpr int kSyncCode = 30, kPorchCode = 60, kBlackCode = 2, kWhiteCode = 57;
 constexpr int kLineSamples = 2268;
-constexpr int kSyncEnd = 140, kBurstStart = 162, kBurstEnd = 178, kActiveStart = 180, kActiveSamples = 1843;
+constexpr int kSyncEnd = 140, kBurstStart = 162, kBurstEnd = 178, kActiveStart = 180,
+              kActiveSamples = 1843;
 constexpr int kBlankLinesBefore = 5, kPictureLines = 288;
 // From the generator's even-field start to the station's first even-field line.
 constexpr int kPassToFirstLine = 2108;

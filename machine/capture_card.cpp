@@ -95,7 +95,8 @@ const CaptureCard::RegisterInfo* CaptureCard::Find(std::string_view name) {
     return nullptr;
 }
 
-CaptureCard::CaptureCard(const CardConfig& config, PhysicalMemory* memory) : config_(config), memory_(memory) {
+CaptureCard::CaptureCard(const CardConfig& config, PhysicalMemory* memory)
+    : config_(config), memory_(memory) {
     for (const auto& r : kRegisters) decode_[Slot(r.offset)] = &r;
     // Interrupt status: writing a one clears that interrupt bit (19..0); the status
     // bits above them (RISCS, RISC_EN, RACK, FIELD) are read-only.

@@ -150,8 +150,8 @@ public:
     // Inspection for tests: what reached the card through the MMIO entry.
     struct Counters {
         uint64_t reads = 0;
-        uint64_t writes = 0;         // 32-bit and 8-bit
-        uint64_t undecoded = 0;      // accesses to offsets without a register
+        uint64_t writes = 0;     // 32-bit and 8-bit
+        uint64_t undecoded = 0;  // accesses to offsets without a register
     };
     Counters GetCounters() const;
     // The last value written to a register through the MMIO entry, before masking.

@@ -44,7 +44,8 @@ constexpr int kMaxStepsWithoutWait = 1 << 16;
 
 }  // namespace
 
-CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory, SampleSource& source)
+CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory,
+                 SampleSource& source)
     : card_(card), timing_(timing), memory_(memory), source_(source) {
     for (uint32_t offset : {bt::GPIO_DMA_CTL, bt::CAP_CTL, bt::RISC_STRT_ADD}) {
         uint32_t writable = CaptureCard::Find(offset)->writable;
@@ -70,7 +71,8 @@ CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory, 
 }
 
 bool CardDma::RawMode() const {
-    return (card_.Load(bt::COLOR_FMT) & 0xF) == kRawColorFormat && (card_.Load(bt::TEST) & 0xFF) == kRawTestControl;
+    return (card_.Load(bt::COLOR_FMT) & 0xF) == kRawColorFormat &&
+           (card_.Load(bt::TEST) & 0xFF) == kRawTestControl;
 }
 
 bool CardDma::EnabledByRegisters() const {
@@ -97,9 +99,14 @@ void CardDma::Fail(const std::string& why) {
 bool CardDma::InHandedOutBlock(uint32_t physical, uint32_t length) {
     if (!memory_.Contains(physical, length)) return false;
     const uint32_t page = PhysicalMemory::kPageSize;
-    uint32_t first = physical / page, last = static_cast<uint32_t>((uint64_t{physical} + length - 1) / page);
-    auto inside = [&](uint32_t start, uint32_t pages) { return first >= start && last < start + pages; };
-    if (blockPages_ && inside(blockFirst_, blockPages_) && memory_.BlockPages(blockFirst_) == blockPages_) return true;
+    uint32_t first = physical / page,
+             last = static_cast<uint32_t>((uint64_t{physical} + length - 1) / page);
+    auto inside = [&](uint32_t start, uint32_t pages) {
+        return first >= start && last < start + pages;
+    };
+    if (blockPages_ && inside(blockFirst_, blockPages_) &&
+        memory_.BlockPages(blockFirst_) == blockPages_)
+        return true;
     // Blocks never overlap: only the nearest block start at or below the first page can hold it.
     for (uint32_t p = first + 1; p-- > 0;) {
         uint32_t pages = memory_.BlockPages(p);
@@ -137,8 +144,7 @@ void CardDma::Advance(uint64_t ns) {
         originNs_ = static_cast<double>(engineNs_);
         periodNs_ = period;
     }
-    while (Step(ns)) {
-    }
+    while (Step(ns)) {}
     // Never back before a field start a sync has already taken.
     if (state_ != State::Stopped) engineNs_ = std::max(engineNs_, ns);
 }
@@ -146,8 +152,7 @@ void CardDma::Advance(uint64_t ns) {
 bool CardDma::Step(uint64_t ns) {
     switch (state_) {
         case State::Idle:
-        case State::Stopped:
-            return false;
+        case State::Stopped: return false;
         case State::Fetch: {
             if (++stepsWithoutWait_ > kMaxStepsWithoutWait) {
                 Fail("the program at " + Hex(pc_) + " runs on without ever waiting");
@@ -169,7 +174,8 @@ bool CardDma::Step(uint64_t ns) {
                     } else if (status == kStatusFm1) {
                         pc_ += 8;
                     } else {
-                        Fail("SYNC with status " + std::to_string(status) + " at " + Hex(pc_) + " is not supported");
+                        Fail("SYNC with status " + std::to_string(status) + " at " + Hex(pc_) +
+                             " is not supported");
                         return false;
                     }
                     return true;
@@ -186,12 +192,8 @@ bool CardDma::Step(uint64_t ns) {
                     state_ = State::Write;
                     return true;
                 }
-                case kOpJump:
-                    pc_ = operand;
-                    return true;
-                default:
-                    Fail("unknown instruction " + Hex(word) + " at " + Hex(pc_));
-                    return false;
+                case kOpJump: pc_ = operand; return true;
+                default: Fail("unknown instruction " + Hex(word) + " at " + Hex(pc_)); return false;
             }
         }
         case State::WaitSync: {
@@ -224,7 +226,8 @@ bool CardDma::Step(uint64_t ns) {
                 return false;
             }
             if (n) {
-                double first = originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
+                double first =
+                    originNs_ + (static_cast<double>(streamPos_) - originPos_) * periodNs_;
                 uint8_t* out = memory_.PointerTo(target_, n);
                 bool raw = RawMode();
                 // Made here, then stored as the bus master stores it.

@@ -59,7 +59,7 @@ public:
     bool Running() const;
     // Why the engine stopped by itself; empty while all is well.
     std::string Error() const;
-    uint64_t Passes() const;          // VRE syncs passed
+    uint64_t Passes() const;  // VRE syncs passed
     uint64_t SamplesWritten() const;
 
 private:

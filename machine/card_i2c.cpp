@@ -173,11 +173,12 @@ bool CardI2c::StartTrace(const std::string& path, std::string& error) {
     trace_ = file;
     traceStart_ = clock_();
     tracedLines_ = LinesLocked();
-    std::fprintf(trace_,
-                 "$comment card I2C lines $end\n$timescale 1 us $end\n$scope module i2c $end\n"
-                 "$var wire 1 c scl $end\n$var wire 1 d sda $end\n$upscope $end\n$enddefinitions $end\n"
-                 "#0\n$dumpvars\n%uc\n%ud\n$end\n",
-                 (tracedLines_ >> 1) & 1, tracedLines_ & 1);
+    std::fprintf(
+        trace_,
+        "$comment card I2C lines $end\n$timescale 1 us $end\n$scope module i2c $end\n"
+        "$var wire 1 c scl $end\n$var wire 1 d sda $end\n$upscope $end\n$enddefinitions $end\n"
+        "#0\n$dumpvars\n%uc\n%ud\n$end\n",
+        (tracedLines_ >> 1) & 1, tracedLines_ & 1);
     return true;
 }
 

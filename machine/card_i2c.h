@@ -69,7 +69,7 @@ private:
     int bitCount_ = 0;         // data bits of the current byte; 8 = acknowledge clock next
     bool inAcknowledge_ = false;
     uint8_t shift_ = 0;
-    int pairIndex_ = 0;        // 0: first byte of a pair next, 1: its second
+    int pairIndex_ = 0;  // 0: first byte of a pair next, 1: its second
     uint8_t pairFirst_ = 0;
 
     uint16_t divider_ = 0;

@@ -12,13 +12,13 @@ namespace machine {
 namespace {
 
 uint64_t HostNanoseconds() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
-constexpr uint32_t kPres = 1u << 7, kHloc = 1u << 6, kField = 1u << 5, kNuml = 1u << 4, kPlock = 1u << 2,
-                   kLof = 1u << 1;
+constexpr uint32_t kPres = 1u << 7, kHloc = 1u << 6, kField = 1u << 5, kNuml = 1u << 4,
+                   kPlock = 1u << 2, kLof = 1u << 1;
 
 }  // namespace
 
@@ -40,7 +40,8 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
     anchorNs_ = clock_();
     // The registers that set the generator's clock and frame: move the anchor on with
     // the old setting, then take the write.
-    for (uint32_t offset : {bt::PLL_F_LO, bt::PLL_F_HI, bt::PLL_XCI, bt::TGCTRL, bt::VTOTAL_LO, bt::VTOTAL_HI}) {
+    for (uint32_t offset :
+         {bt::PLL_F_LO, bt::PLL_F_HI, bt::PLL_XCI, bt::TGCTRL, bt::VTOTAL_LO, bt::VTOTAL_HI}) {
         uint32_t writable = CaptureCard::Find(offset)->writable;
         card.SetWriteHandler(offset, [this, writable](CaptureCard& c, uint32_t o, uint32_t value) {
             Change([&] { c.Store(o, (c.Load(o) & ~writable) | (value & writable)); });
@@ -48,7 +49,8 @@ CardTiming::CardTiming(CaptureCard& card, Clock clock)
     }
     // A software reset puts those registers back too, so it moves the generator on
     // the same way (and lets the DMA engine catch up before its enables go).
-    card.SetWriteHandler(bt::SRESET, [this](CaptureCard& c, uint32_t, uint32_t) { Change([&] { c.Reset(); }); });
+    card.SetWriteHandler(
+        bt::SRESET, [this](CaptureCard& c, uint32_t, uint32_t) { Change([&] { c.Reset(); }); });
     card.SetReadHandler(bt::DSTATUS, [this](CaptureCard&, uint32_t) {
         Notify(clock_());
         return Dstatus();
@@ -67,7 +69,9 @@ double CardTiming::ClockHz(const CaptureCard& card) {
 
 double CardTiming::PllHz(const CaptureCard& card) {
     uint32_t xci = card.Load(bt::PLL_XCI);
-    double multiplier = (xci & 0x3F) + ((card.Load(bt::PLL_F_HI) & 0xFF) * 256 + (card.Load(bt::PLL_F_LO) & 0xFF)) / 65536.0;
+    double multiplier =
+        (xci & 0x3F) +
+        ((card.Load(bt::PLL_F_HI) & 0xFF) * 256 + (card.Load(bt::PLL_F_LO) & 0xFF)) / 65536.0;
     double divider = ((xci & 0x40) ? 4.0 : 6.0) * ((xci & 0x80) ? 2.0 : 1.0);
     return kCrystalHz * multiplier / divider;
 }
@@ -148,7 +152,8 @@ double CardTiming::NextEvenFieldStart(uint64_t ns) const {
     double inFrame = double{kLineClocks} * p.line + p.lineClock;
     double evenStart = double{kLineClocks} * oddLines;
     // Exactly at the start of an even field, that one counts.
-    double toGo = inFrame <= evenStart ? evenStart - inFrame : double{kLineClocks} * p.frameLines - inFrame + evenStart;
+    double toGo = inFrame <= evenStart ? evenStart - inFrame
+                                       : double{kLineClocks} * p.frameLines - inFrame + evenStart;
     return static_cast<double>(ns) + toGo / hz * 1e9;
 }
 

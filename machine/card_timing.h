@@ -43,9 +43,9 @@ public:
     static constexpr uint32_t kLineClocks = 2268;
 
     struct Position {
-        uint64_t fields;    // field starts since power-on
-        uint32_t line;      // line within the frame
-        double lineClock;   // clocks into the line
+        uint64_t fields;   // field starts since power-on
+        uint32_t line;     // line within the frame
+        double lineClock;  // clocks into the line
         bool evenField;
         uint32_t frameLines;
     };

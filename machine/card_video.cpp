@@ -35,7 +35,8 @@ void CardVideo::Update(uint64_t ns) {
         // the station's even-field first line, and its frame 313 lines before that.
         double sample = 1e9 / CardTiming::ClockHz(card_);
         double stationEven = aerial_.EvenFieldStartBefore(*now.station, static_cast<double>(ns));
-        double frameStart = stationEven - (raw::kPassToFirstLine + 313.0 * CardTiming::kLineClocks) * sample;
+        double frameStart =
+            stationEven - (raw::kPassToFirstLine + 313.0 * CardTiming::kLineClocks) * sample;
         timing_.Resynchronise(frameStart > 0 ? static_cast<uint64_t>(frameStart) : 0);
     }
 }

@@ -20,8 +20,9 @@ class PhysicalMemory;
 class CardVideo {
 public:
     // A clock of nullptr reads the host's monotonic clock (nanoseconds).
-    CardVideo(CaptureCard& card, PhysicalMemory& memory, std::vector<Station> stations = DefaultStations(),
-              bool tunerAcknowledges = true, CardTiming::Clock clock = nullptr);
+    CardVideo(CaptureCard& card, PhysicalMemory& memory,
+              std::vector<Station> stations = DefaultStations(), bool tunerAcknowledges = true,
+              CardTiming::Clock clock = nullptr);
     CardVideo(const CardVideo&) = delete;
     CardVideo& operator=(const CardVideo&) = delete;
 

@@ -21,7 +21,8 @@ bool FitsBelow4GiB(void* p, size_t bytes) {
 }
 
 void* TryMap(void* hint, size_t bytes, int prot, int extra_flags) {
-    void* p = mmap(hint, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | extra_flags, -1, 0);
+    void* p =
+        mmap(hint, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | extra_flags, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
@@ -50,7 +51,9 @@ LowMapping::LowMapping(size_t bytes, Access access) {
             munmap(q, bytes);  // an old kernel took the hint as a hint only
         }
     }
-    if (!p) throw std::runtime_error("no free address range of " + std::to_string(bytes) + " bytes below 4 GiB");
+    if (!p)
+        throw std::runtime_error("no free address range of " + std::to_string(bytes) +
+                                 " bytes below 4 GiB");
     base_ = static_cast<uint8_t*>(p);
     size_ = bytes;
 }

@@ -52,14 +52,16 @@ Machine::Machine(MachineConfig config)
     auto multi = [this](PciAddress a) {
         if (a.function != 0) return false;
         for (const auto& d : config_.devices)
-            if (d.address.bus == a.bus && d.address.device == a.device && d.address.function) return true;
+            if (d.address.bus == a.bus && d.address.device == a.device && d.address.function)
+                return true;
         for (const auto& c : config_.cards)
             if (c.address.bus == a.bus && c.address.device == a.device &&
                 (c.address.function || AudioFunction(c)))
                 return true;
         return false;
     };
-    for (const auto& d : config_.devices) pci_.Add(std::make_unique<PciFunction>(d, multi(d.address)));
+    for (const auto& d : config_.devices)
+        pci_.Add(std::make_unique<PciFunction>(d, multi(d.address)));
     for (const auto& c : config_.cards) {
         pci_.Add(std::make_unique<PciFunction>(CardFunction(c), multi(c.address)));
         if (auto audio = AudioFunction(c); audio && !pci_.Find(audio->address))
@@ -97,7 +99,8 @@ Machine::Counters Machine::GetCounters() const {
 CaptureCard* Machine::CardAt(uint32_t physical) const {
     for (const auto& card : cards_) {
         uint32_t base = card->BaseAddress();
-        if (base && physical >= base && physical - base < CaptureCard::kBlockSize) return card.get();
+        if (base && physical >= base && physical - base < CaptureCard::kBlockSize)
+            return card.get();
     }
     return nullptr;
 }
@@ -115,7 +118,8 @@ uint32_t Machine::MapPhysToLinear(uint32_t physical, uint32_t length) {
     uint32_t deviceOffset = 0;
     if (CaptureCard* card = CardAt(physical)) {
         // A window reaches one device; a range running past the block is refused.
-        if (uint64_t{physical - card->BaseAddress()} + length > CaptureCard::kBlockSize) return kMapFailed;
+        if (uint64_t{physical - card->BaseAddress()} + length > CaptureCard::kBlockSize)
+            return kMapFailed;
         device = card;
         deviceOffset = physical - card->BaseAddress();
     } else if (physical < memory_.Bytes()) {
@@ -138,8 +142,9 @@ uint32_t Machine::MapPhysToLinear(uint32_t physical, uint32_t length) {
     return linear;
 }
 
-std::optional<Machine::Block> Machine::AllocateContiguous(uint32_t pages, uint32_t alignMask, uint32_t minPage,
-                                                          uint32_t maxPage, bool zeroFill) {
+std::optional<Machine::Block> Machine::AllocateContiguous(uint32_t pages, uint32_t alignMask,
+                                                          uint32_t minPage, uint32_t maxPage,
+                                                          bool zeroFill) {
     {
         std::lock_guard lock(mutex_);
         ++counters_.allocations;
@@ -178,11 +183,13 @@ bool Machine::WithWindow(uint32_t linear, Access access) {
 }
 
 bool Machine::MmioRead32(uint32_t linear, uint32_t& value) {
-    return WithWindow(linear, [&](MmioDevice& d, uint32_t offset) { value = d.MmioRead32(offset); });
+    return WithWindow(linear,
+                      [&](MmioDevice& d, uint32_t offset) { value = d.MmioRead32(offset); });
 }
 
 bool Machine::MmioWrite32(uint32_t linear, uint32_t value) {
-    return WithWindow(linear, [&](MmioDevice& d, uint32_t offset) { d.MmioWrite32(offset, value); });
+    return WithWindow(linear,
+                      [&](MmioDevice& d, uint32_t offset) { d.MmioWrite32(offset, value); });
 }
 
 bool Machine::MmioWrite8(uint32_t linear, uint8_t value) {

@@ -64,8 +64,8 @@ public:
         uint32_t physical;
         uint32_t pages;
     };
-    std::optional<Block> AllocateContiguous(uint32_t pages, uint32_t alignMask, uint32_t minPage, uint32_t maxPage,
-                                            bool zeroFill);
+    std::optional<Block> AllocateContiguous(uint32_t pages, uint32_t alignMask, uint32_t minPage,
+                                            uint32_t maxPage, bool zeroFill);
     // Frees the block whose linear address is `linear`; false for anything else.
     bool FreeContiguous(uint32_t linear);
 

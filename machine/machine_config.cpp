@@ -14,29 +14,29 @@ namespace machine {
 
 const char* ChipName(ChipModel chip) {
     switch (chip) {
-    case ChipModel::Bt848: return "Bt848";
-    case ChipModel::Bt849: return "Bt849";
-    case ChipModel::Bt878: return "Bt878";
-    case ChipModel::Bt879: return "Bt879";
+        case ChipModel::Bt848: return "Bt848";
+        case ChipModel::Bt849: return "Bt849";
+        case ChipModel::Bt878: return "Bt878";
+        case ChipModel::Bt879: return "Bt879";
     }
     return "?";
 }
 
 uint16_t ChipDeviceId(ChipModel chip) {
     switch (chip) {
-    case ChipModel::Bt848: return 0x0350;
-    case ChipModel::Bt849: return 0x0351;
-    case ChipModel::Bt878: return 0x036E;
-    case ChipModel::Bt879: return 0x036F;
+        case ChipModel::Bt848: return 0x0350;
+        case ChipModel::Bt849: return 0x0351;
+        case ChipModel::Bt878: return 0x036E;
+        case ChipModel::Bt879: return 0x036F;
     }
     return 0;
 }
 
 const char* PictureSourceName(PictureSource source) {
     switch (source) {
-    case PictureSource::TestCard: return "test_card";
-    case PictureSource::ColourBars: return "colour_bars";
-    case PictureSource::MovingScene: return "moving_scene";
+        case PictureSource::TestCard: return "test_card";
+        case PictureSource::ColourBars: return "colour_bars";
+        case PictureSource::MovingScene: return "moving_scene";
     }
     return "?";
 }
@@ -55,8 +55,8 @@ constexpr int64_t kMinCarrierHz = 1000000, kMaxCarrierHz = 2000000000;
 // Far beyond any broadcast line rate; the generator still locks, the picture slants.
 constexpr double kMaxLineRatePpm = 1000;
 
-PciDeviceConfig Device(const char* name, PciAddress at, uint16_t vendor, uint16_t device, uint32_t cls,
-                       uint8_t revision) {
+PciDeviceConfig Device(const char* name, PciAddress at, uint16_t vendor, uint16_t device,
+                       uint32_t cls, uint8_t revision) {
     PciDeviceConfig d;
     d.name = name;
     d.address = at;
@@ -108,7 +108,8 @@ MachineConfig DefaultMachineConfig() {
 }
 
 bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
-    if (config.memoryBytes < (4u << 20) || config.memoryBytes > (1ull << 30) || config.memoryBytes % 4096) {
+    if (config.memoryBytes < (4u << 20) || config.memoryBytes > (1ull << 30) ||
+        config.memoryBytes % 4096) {
         error = "memory must be a whole number of 4 KiB pages between 4M and 1G";
         return false;
     }
@@ -138,7 +139,8 @@ bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
                 return false;
             }
             if (d.bars[i] && !size) {
-                error = what + ": bar" + std::to_string(i) + " needs bar" + std::to_string(i) + "_size";
+                error =
+                    what + ": bar" + std::to_string(i) + " needs bar" + std::to_string(i) + "_size";
                 return false;
             }
         }
@@ -216,7 +218,8 @@ std::optional<uint64_t> ParseNumber(std::string_view s, uint64_t max) {
     }
     uint64_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || v > max) return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || v > max)
+        return std::nullopt;
     return v;
 }
 
@@ -226,9 +229,9 @@ std::optional<uint64_t> ParseSize(std::string_view s, uint64_t max) {
     uint64_t scale = 1;
     if (!s.empty()) {
         switch (std::toupper(static_cast<unsigned char>(s.back()))) {
-        case 'K': scale = 1ull << 10; break;
-        case 'M': scale = 1ull << 20; break;
-        case 'G': scale = 1ull << 30; break;
+            case 'K': scale = 1ull << 10; break;
+            case 'M': scale = 1ull << 20; break;
+            case 'G': scale = 1ull << 30; break;
         }
         if (scale != 1) s.remove_suffix(1);
     }
@@ -249,18 +252,21 @@ std::optional<PciAddress> ParseAddress(std::string_view s) {
     s = Trim(s);
     auto colon = s.find(':');
     auto dot = s.find('.');
-    if (colon == std::string_view::npos || dot == std::string_view::npos || dot < colon) return std::nullopt;
+    if (colon == std::string_view::npos || dot == std::string_view::npos || dot < colon)
+        return std::nullopt;
     auto hex = [](std::string_view f, unsigned max) -> std::optional<unsigned> {
         unsigned v = 0;
         auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v, 16);
-        if (f.empty() || ec != std::errc() || end != f.data() + f.size() || v > max) return std::nullopt;
+        if (f.empty() || ec != std::errc() || end != f.data() + f.size() || v > max)
+            return std::nullopt;
         return v;
     };
     auto bus = hex(s.substr(0, colon), 255);
     auto dev = hex(s.substr(colon + 1, dot - colon - 1), 31);
     auto fn = hex(s.substr(dot + 1), 7);
     if (!bus || !dev || !fn) return std::nullopt;
-    return PciAddress{static_cast<uint8_t>(*bus), static_cast<uint8_t>(*dev), static_cast<uint8_t>(*fn)};
+    return PciAddress{static_cast<uint8_t>(*bus), static_cast<uint8_t>(*dev),
+                      static_cast<uint8_t>(*fn)};
 }
 
 std::optional<ChipModel> ParseChip(std::string_view s) {
@@ -275,7 +281,8 @@ std::optional<double> ParseDecimal(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
@@ -284,9 +291,11 @@ std::optional<int64_t> ParseFrequency(std::string_view s) {
     s = Trim(s);
     double scale = 1;
     std::string lower = Lower(s);
-    for (auto [unit, factor] : {std::pair{"mhz", 1e6}, std::pair{"khz", 1e3}, std::pair{"hz", 1.0}}) {
+    for (auto [unit, factor] :
+         {std::pair{"mhz", 1e6}, std::pair{"khz", 1e3}, std::pair{"hz", 1.0}}) {
         std::string_view u(unit);
-        if (lower.size() > u.size() && std::string_view(lower).substr(lower.size() - u.size()) == u) {
+        if (lower.size() > u.size() &&
+            std::string_view(lower).substr(lower.size() - u.size()) == u) {
             scale = factor;
             s.remove_suffix(u.size());
             break;
@@ -305,7 +314,8 @@ std::optional<int64_t> ParseFrequency(std::string_view s) {
 std::optional<PictureSource> ParseSource(std::string_view s) {
     std::string v = Lower(Trim(s));
     if (v == "color_bars") v = "colour_bars";
-    for (PictureSource p : {PictureSource::TestCard, PictureSource::ColourBars, PictureSource::MovingScene})
+    for (PictureSource p :
+         {PictureSource::TestCard, PictureSource::ColourBars, PictureSource::MovingScene})
         if (v == PictureSourceName(p)) return p;
     return std::nullopt;
 }
@@ -330,7 +340,8 @@ public:
         size_t pos = 0;
         while (pos <= text.size()) {
             size_t nl = text.find('\n', pos);
-            std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+            std::string_view line =
+                text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
             pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
             ++lineNo;
             lineNo_ = lineNo;
@@ -351,7 +362,8 @@ public:
         for (auto& draft : cards_) {
             CardConfig c = draft.card;
             if (!draft.base && !draft.rawBar0) {
-                error = "card " + FormatPciAddress(c.address) + ": needs base (0 = unassigned) or bar0";
+                error =
+                    "card " + FormatPciAddress(c.address) + ": needs base (0 = unassigned) or bar0";
                 return false;
             }
             if (draft.rawBar0) {
@@ -401,12 +413,12 @@ private:
         if (value.empty()) return Fail("no value for " + key);
         if (!seenKeys_.insert(key).second) return Fail(key + " given twice in one section");
         switch (section_) {
-        case Section::None: return Fail("key outside a section");
-        case Section::Machine: return MachineKey(key, value);
-        case Section::Faults: return FaultKey(key, value);
-        case Section::Device: return DeviceKey(devices_.back(), key, value);
-        case Section::Card: return CardKey(cards_.back(), key, value);
-        case Section::Station: return StationKey(stations_.back(), key, value);
+            case Section::None: return Fail("key outside a section");
+            case Section::Machine: return MachineKey(key, value);
+            case Section::Faults: return FaultKey(key, value);
+            case Section::Device: return DeviceKey(devices_.back(), key, value);
+            case Section::Card: return CardKey(cards_.back(), key, value);
+            case Section::Station: return StationKey(stations_.back(), key, value);
         }
         return false;
     }
@@ -416,7 +428,8 @@ private:
         std::string_view inner = Trim(line.substr(1, line.size() - 2));
         auto space = inner.find_first_of(" \t");
         std::string kind = Lower(inner.substr(0, space));
-        std::string_view arg = space == std::string_view::npos ? std::string_view{} : Trim(inner.substr(space));
+        std::string_view arg =
+            space == std::string_view::npos ? std::string_view{} : Trim(inner.substr(space));
         seenKeys_.clear();
         if (kind == "machine" || kind == "faults") {
             if (!arg.empty()) return Fail("[" + kind + "] takes no address");
@@ -561,7 +574,10 @@ private:
         }
         if (key == "frequency") {
             auto hz = ParseFrequency(value);
-            if (!hz) return Fail("frequency: expected whole hertz from 1 MHz to 2 GHz, such as 175250000 or 175.25 MHz");
+            if (!hz)
+                return Fail(
+                    "frequency: expected whole hertz from 1 MHz to 2 GHz, such as 175250000 or "
+                    "175.25 MHz");
             st.carrierHz = *hz;
             d.hasFrequency = true;
             return true;
@@ -580,7 +596,8 @@ private:
         }
         if (key == "line_rate_ppm") {
             auto v = ParseDecimal(value);
-            if (!v || std::fabs(*v) > kMaxLineRatePpm) return Fail("line_rate_ppm: expected a number from -1000 to 1000");
+            if (!v || std::fabs(*v) > kMaxLineRatePpm)
+                return Fail("line_rate_ppm: expected a number from -1000 to 1000");
             st.lineRateOffsetPpm = *v;
             return true;
         }

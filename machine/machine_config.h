@@ -77,8 +77,8 @@ struct Station {
     std::string name;
     int64_t carrierHz = 0;
     PictureSource source = PictureSource::TestCard;
-    double strength = 1.0;          // 0 .. 1
-    double lineRateOffsetPpm = 0;   // the station's line rate against 15,625 Hz
+    double strength = 1.0;         // 0 .. 1
+    double lineRateOffsetPpm = 0;  // the station's line rate against 15,625 Hz
 };
 
 // Six stations across the three bands on frequencies a 1 MHz scan finds.

@@ -12,7 +12,9 @@ constexpr uint32_t kCommandIo = 0x0001;
 }  // namespace
 
 PciFunction::PciFunction(const PciDeviceConfig& c, bool multiFunction) : address_(c.address) {
-    auto set = [this](uint8_t offset, uint32_t value) { space_[offset >> 2].store(value, std::memory_order_relaxed); };
+    auto set = [this](uint8_t offset, uint32_t value) {
+        space_[offset >> 2].store(value, std::memory_order_relaxed);
+    };
     set(0x00, static_cast<uint32_t>(c.device) << 16 | c.vendor);
     // The firmware has enabled memory, I/O and bus mastering; status: fast back-to-back,
     // medium DEVSEL.
@@ -36,7 +38,9 @@ PciFunction::PciFunction(const PciDeviceConfig& c, bool multiFunction) : address
     writable_[0x3C >> 2] = 0x000000FF;
 }
 
-uint32_t PciFunction::ReadConfig(uint8_t offset) const { return space_[offset >> 2].load(std::memory_order_relaxed); }
+uint32_t PciFunction::ReadConfig(uint8_t offset) const {
+    return space_[offset >> 2].load(std::memory_order_relaxed);
+}
 
 void PciFunction::WriteConfig(uint8_t offset, uint32_t value) {
     auto& word = space_[offset >> 2];
@@ -49,7 +53,8 @@ PciHostBridge::PciHostBridge() : slots_(0x10000, nullptr) {}
 
 PciFunction& PciHostBridge::Add(std::unique_ptr<PciFunction> function) {
     auto index = function->Address().Index();
-    if (slots_[index]) throw std::logic_error("PCI address " + FormatPciAddress(function->Address()) + " taken");
+    if (slots_[index])
+        throw std::logic_error("PCI address " + FormatPciAddress(function->Address()) + " taken");
     slots_[index] = function.get();
     owned_.push_back(std::move(function));
     return *owned_.back();
@@ -78,7 +83,8 @@ void PciHostBridge::WritePort32(uint16_t port, uint32_t value) {
     uint32_t address = address_.load(std::memory_order_relaxed);
     if (!(address & kEnable)) return;
     writes_.fetch_add(1, std::memory_order_relaxed);
-    if (PciFunction* f = slots_[(address >> 8) & 0xFFFF]) f->WriteConfig(static_cast<uint8_t>(address & 0xFC), value);
+    if (PciFunction* f = slots_[(address >> 8) & 0xFFFF])
+        f->WriteConfig(static_cast<uint8_t>(address & 0xFC), value);
 }
 
 uint64_t PciHostBridge::TotalConfigReads() const {

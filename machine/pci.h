@@ -47,7 +47,9 @@ public:
 
     // Configuration reads through 0xCFC with the enable bit set, by register offset
     // (0x00, 0x04 ... 0xFC), whichever function they addressed, present or not.
-    uint64_t ConfigReads(uint8_t offset) const { return reads_[offset >> 2].load(std::memory_order_relaxed); }
+    uint64_t ConfigReads(uint8_t offset) const {
+        return reads_[offset >> 2].load(std::memory_order_relaxed);
+    }
     uint64_t TotalConfigReads() const;
     // Configuration writes through 0xCFC with the enable bit set, to any register.
     uint64_t ConfigWrites() const { return writes_.load(std::memory_order_relaxed); }

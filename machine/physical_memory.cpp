@@ -6,7 +6,8 @@
 namespace machine {
 
 PhysicalMemory::PhysicalMemory(uint64_t bytes) {
-    if (bytes < kPageSize * uint64_t{kFirstAllocatablePage} * 2 || bytes > (1ull << 30) || bytes % kPageSize)
+    if (bytes < kPageSize * uint64_t{kFirstAllocatablePage} * 2 || bytes > (1ull << 30) ||
+        bytes % kPageSize)
         throw std::invalid_argument("physical memory size out of range");
     ram_ = LowMapping(bytes, LowMapping::Access::ReadWrite);
     used_.assign(Pages(), false);
@@ -18,8 +19,9 @@ std::optional<uint32_t> PhysicalMemory::PhysicalOf(uint32_t linear) const {
     return linear - LinearBase();
 }
 
-std::optional<uint32_t> PhysicalMemory::AllocatePages(uint32_t count, uint32_t alignMask, uint32_t minPage,
-                                                      uint32_t maxPage, bool zeroFill) {
+std::optional<uint32_t> PhysicalMemory::AllocatePages(uint32_t count, uint32_t alignMask,
+                                                      uint32_t minPage, uint32_t maxPage,
+                                                      bool zeroFill) {
     if (count == 0) return std::nullopt;
     std::lock_guard lock(mutex_);
     uint64_t last = std::min<uint64_t>(maxPage, Pages() - 1);
@@ -37,7 +39,8 @@ std::optional<uint32_t> PhysicalMemory::AllocatePages(uint32_t count, uint32_t a
         if (busy == first + count) {
             for (uint64_t p = first; p < first + count; ++p) used_[p] = true;
             blocks_[static_cast<uint32_t>(first)] = count;
-            std::memset(ram_.data() + first * kPageSize, zeroFill ? 0 : kFreshPageByte, uint64_t{count} * kPageSize);
+            std::memset(ram_.data() + first * kPageSize, zeroFill ? 0 : kFreshPageByte,
+                        uint64_t{count} * kPageSize);
             return static_cast<uint32_t>(first);
         }
         first = (busy + 1 + alignMask) / step * step;

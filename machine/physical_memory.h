@@ -44,8 +44,8 @@ public:
     // `count` contiguous free pages whose first page number is a multiple of
     // alignMask + 1 and which all lie in [minPage, maxPage]. Returns the first page.
     // The pages are filled with kFreshPageByte, or zeros when `zeroFill`.
-    std::optional<uint32_t> AllocatePages(uint32_t count, uint32_t alignMask, uint32_t minPage, uint32_t maxPage,
-                                          bool zeroFill);
+    std::optional<uint32_t> AllocatePages(uint32_t count, uint32_t alignMask, uint32_t minPage,
+                                          uint32_t maxPage, bool zeroFill);
     // Frees the block that starts at `firstPage`; false when no block starts there.
     bool FreePages(uint32_t firstPage);
     // Pages of the block starting at `firstPage`, 0 when none starts there.

@@ -20,7 +20,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: pelmo-tool capture [--machine FILE] [--frequency HZ] [--pll HZ] [--vtotal N] [--passes N]\n"
+    "usage: pelmo-tool capture [--machine FILE] [--frequency HZ] [--pll HZ] [--vtotal N] [--passes "
+    "N]\n"
     "                          [--trace-i2c FILE.vcd] OUT.raw\n";
 
 bool Number(const std::string& text, long long low, long long high, long long& out) {
@@ -49,13 +50,17 @@ int RunCapture(const std::vector<std::string>& args) {
         const NumberOption* number = nullptr;
         for (const NumberOption& n : numbers)
             if (a == n.name) number = &n;
-        if (a == "--machine" && hasValue) machineFile = args[++i];
-        else if (a == "--trace-i2c" && hasValue) trace = args[++i];
+        if (a == "--machine" && hasValue)
+            machineFile = args[++i];
+        else if (a == "--trace-i2c" && hasValue)
+            trace = args[++i];
         else if (number && hasValue) {
             if (!Number(args[++i], number->low, number->high, number->value)) {
                 // Name the value as well as the option: "bad --vtotal" alone leaves the user guessing.
-                std::fprintf(stderr, "pelmo-tool capture: %s takes a whole number from %lld to %lld, not \"%s\"\n%s",
-                             number->name, number->low, number->high, args[i].c_str(), kUsage);
+                std::fprintf(
+                    stderr,
+                    "pelmo-tool capture: %s takes a whole number from %lld to %lld, not \"%s\"\n%s",
+                    number->name, number->low, number->high, args[i].c_str(), kUsage);
                 return 2;
             }
         } else if (!a.empty() && a[0] != '-' && output.empty()) {
@@ -168,7 +173,8 @@ int RunCapture(const std::vector<std::string>& args) {
     video.I2c().StopTrace();
 
     std::FILE* file = std::fopen(output.c_str(), "wb");
-    bool written = file && std::fwrite(samples, 1, DMA_FRAME_BUFFER_SIZE, file) == DMA_FRAME_BUFFER_SIZE;
+    bool written =
+        file && std::fwrite(samples, 1, DMA_FRAME_BUFFER_SIZE, file) == DMA_FRAME_BUFFER_SIZE;
     if (file) written = std::fclose(file) == 0 && written;
     if (!written) {
         std::fprintf(stderr, "pelmo-tool capture: %s: cannot write\n", output.c_str());
@@ -177,11 +183,15 @@ int RunCapture(const std::vector<std::string>& args) {
     }
     std::printf("passes %lld, edge in the dead band on %lld (%.1f %%)\n", done, deadBand,
                 done ? 100.0 * static_cast<double>(deadBand) / static_cast<double>(done) : 0.0);
-    std::printf("pll %d Hz (hAdjust %d Hz), %d lines, signal %s\n", chip->GetPllFrequency(), hAdjust,
-                chip->GetTotalLines(), chip->HasSignal(TRUE) ? "locked" : chip->IsVideoPresent() ? "present" : "none");
+    std::printf("pll %d Hz (hAdjust %d Hz), %d lines, signal %s\n", chip->GetPllFrequency(),
+                hAdjust, chip->GetTotalLines(),
+                chip->HasSignal(TRUE)    ? "locked"
+                : chip->IsVideoPresent() ? "present"
+                                         : "none");
     if (!dmaError.empty()) std::printf("dma: %s\n", dmaError.c_str());
     if (done < passes) {
-        std::fprintf(stderr, "pelmo-tool capture: only %lld of %lld passes arrived\n", done, passes);
+        std::fprintf(stderr, "pelmo-tool capture: only %lld of %lld passes arrived\n", done,
+                     passes);
         return 1;
     }
     // The chip's DMA stops with capture, as the engine's tear-down has it.

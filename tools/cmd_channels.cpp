@@ -13,26 +13,23 @@
 
 namespace {
 
-constexpr const char* kUsage = "channels FILE list | add MHZ [NAME] | rename INDEX NAME | remove INDEX";
+constexpr const char* kUsage =
+    "channels FILE list | add MHZ [NAME] | rename INDEX NAME | remove INDEX";
 
-int Usage()
-{
+int Usage() {
     std::fprintf(stderr, "usage: pelmo-tool %s\n", kUsage);
     return 2;
 }
 
 // Whole decimal numbers only: "12x", "-1" or an empty text are refused.
-bool ParseUnsigned(const std::string& text, unsigned long long limit, unsigned long long& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
+bool ParseUnsigned(const std::string& text, unsigned long long limit, unsigned long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return errno == 0 && value <= limit;
 }
 
-bool ValidName(const std::string& name)
-{
+bool ValidName(const std::string& name) {
     if (name.find('\t') != std::string::npos) {
         std::fprintf(stderr, "pelmo-tool channels: a channel name cannot contain a tab\n");
         return false;
@@ -40,29 +37,27 @@ bool ValidName(const std::string& name)
     return true;
 }
 
-bool ParseIndex(const std::string& text, PelmoChannelList& list, int& index)
-{
+bool ParseIndex(const std::string& text, PelmoChannelList& list, int& index) {
     unsigned long long value = 0;
-    if (!ParseUnsigned(text, 0x7FFFFFFF, value) || static_cast<long long>(value) >= list.GetCount()) {
-        std::fprintf(stderr, "pelmo-tool channels: no channel with index '%s' (the list has %d)\n", text.c_str(),
-                     list.GetCount());
+    if (!ParseUnsigned(text, 0x7FFFFFFF, value) ||
+        static_cast<long long>(value) >= list.GetCount()) {
+        std::fprintf(stderr, "pelmo-tool channels: no channel with index '%s' (the list has %d)\n",
+                     text.c_str(), list.GetCount());
         return false;
     }
     index = static_cast<int>(value);
     return true;
 }
 
-int RunChannels(const std::vector<std::string>& args)
-{
-    if (args.size() < 2)
-        return Usage();
+int RunChannels(const std::vector<std::string>& args) {
+    if (args.size() < 2) return Usage();
     const std::string& path = args[0];
     const std::string& verb = args[1];
     const std::size_t operands = args.size() - 2;
-    const bool known = (verb == "list" && operands == 0) || (verb == "add" && (operands == 1 || operands == 2)) ||
+    const bool known = (verb == "list" && operands == 0) ||
+                       (verb == "add" && (operands == 1 || operands == 2)) ||
                        (verb == "rename" && operands == 2) || (verb == "remove" && operands == 1);
-    if (!known)
-        return Usage();
+    if (!known) return Usage();
 
     PelmoChannelList list;
     const PelmoChannelList::LoadResult loaded = list.LoadFrom(path.c_str());
@@ -72,10 +67,13 @@ int RunChannels(const std::vector<std::string>& args)
             return 1;
         }
         for (int i = 0; i < list.GetCount(); ++i)
-            std::printf("%d\t%d\t%s\n", i, list.GetFrequency(i), static_cast<LPCTSTR>(list.GetName(i)));
+            std::printf("%d\t%d\t%s\n", i, list.GetFrequency(i),
+                        static_cast<LPCTSTR>(list.GetName(i)));
         if (loaded == PelmoChannelList::loadDamaged) {
-            std::fprintf(stderr, "pelmo-tool channels: '%s' is damaged; listed the %d channels before the damage\n",
-                         path.c_str(), list.GetCount());
+            std::fprintf(
+                stderr,
+                "pelmo-tool channels: '%s' is damaged; listed the %d channels before the damage\n",
+                path.c_str(), list.GetCount());
             return 1;
         }
         return 0;
@@ -88,7 +86,8 @@ int RunChannels(const std::vector<std::string>& args)
     }
     // Rewriting a damaged file would drop whatever lies beyond the damage.
     if (loaded == PelmoChannelList::loadDamaged) {
-        std::fprintf(stderr, "pelmo-tool channels: '%s' is damaged (%d channels readable); not changed\n",
+        std::fprintf(stderr,
+                     "pelmo-tool channels: '%s' is damaged (%d channels readable); not changed\n",
                      path.c_str(), list.GetCount());
         return 1;
     }
@@ -100,27 +99,28 @@ int RunChannels(const std::vector<std::string>& args)
             return 2;
         }
         const char* name = operands == 2 ? args[3].c_str() : nullptr;
-        if (name && !ValidName(args[3]))
-            return 2;
+        if (name && !ValidName(args[3])) return 2;
         if (!list.SetChannel(static_cast<DWORD>(frequency), name)) {
-            std::fprintf(stderr, "pelmo-tool channels: %lu MHz is already in the list; give a name to rename it\n",
-                         static_cast<unsigned long>(PelmoChannelList::ToMegahertz(static_cast<DWORD>(frequency))));
+            std::fprintf(
+                stderr,
+                "pelmo-tool channels: %lu MHz is already in the list; give a name to rename it\n",
+                static_cast<unsigned long>(
+                    PelmoChannelList::ToMegahertz(static_cast<DWORD>(frequency))));
             return 1;
         }
     } else {
         int index = 0;
-        if (!ParseIndex(args[2], list, index))
-            return 1;
+        if (!ParseIndex(args[2], list, index)) return 1;
         if (verb == "rename") {
-            if (!ValidName(args[3]))
-                return 2;
+            if (!ValidName(args[3])) return 2;
             list.RenameChannel(index, args[3].c_str());
         } else {
             list.RemoveChannel(index);
         }
     }
     if (!list.SaveTo(path.c_str())) {
-        std::fprintf(stderr, "pelmo-tool channels: cannot write '%s'; the file is unchanged\n", path.c_str());
+        std::fprintf(stderr, "pelmo-tool channels: cannot write '%s'; the file is unchanged\n",
+                     path.c_str());
         return 1;
     }
     return 0;

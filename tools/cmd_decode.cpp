@@ -22,7 +22,8 @@ bool ReadPass(const std::string& path, std::vector<BYTE>& pass, std::string& err
     pass.clear();
     BYTE chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) pass.insert(pass.end(), chunk, chunk + got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        pass.insert(pass.end(), chunk, chunk + got);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
@@ -44,7 +45,8 @@ bool WritePgm(const std::string& path, const std::vector<BYTE>& pixels) {
     if (!file) return false;
     bool ok = std::fprintf(file, "P5\n%d %d\n255\n", kPictureWidth, kPictureHeight) > 0;
     for (int row = kPictureHeight - 1; ok && row >= 0; --row)
-        ok = std::fwrite(&pixels[static_cast<size_t>(row) * kPictureWidth], 1, kPictureWidth, file) == kPictureWidth;
+        ok = std::fwrite(&pixels[static_cast<size_t>(row) * kPictureWidth], 1, kPictureWidth,
+                         file) == kPictureWidth;
     ok = std::fclose(file) == 0 && ok;
     // Never leave half a picture under the name asked for.
     if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
@@ -61,7 +63,9 @@ int RunDecode(const std::vector<std::string>& args) {
         if (args[i] == "--invert" && i + 1 < args.size()) {
             invert = args[++i];
             if (invert != "auto" && invert != "on" && invert != "off") {
-                std::fprintf(stderr, "pelmo-tool decode: --invert takes auto, on or off, not \"%s\"\n", invert.c_str());
+                std::fprintf(stderr,
+                             "pelmo-tool decode: --invert takes auto, on or off, not \"%s\"\n",
+                             invert.c_str());
                 return 2;
             }
         } else if (!args[i].empty() && args[i][0] == '-') {
@@ -104,5 +108,6 @@ int RunDecode(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PELMO_TOOL_COMMAND(decode, "decode PASS.raw OUT.pgm [--invert auto|on|off]   decode one raw pass to a picture",
-                   RunDecode);
+PELMO_TOOL_COMMAND(
+    decode, "decode PASS.raw OUT.pgm [--invert auto|on|off]   decode one raw pass to a picture",
+    RunDecode);

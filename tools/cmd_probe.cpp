@@ -22,14 +22,16 @@ Candidate g_chosen;
 
 std::string Location(DWORD index) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x.%x", index >> 8 & 0xFF, index >> 3 & 0x1F, index & 7);
+    std::snprintf(text, sizeof text, "%02x:%02x.%x", index >> 8 & 0xFF, index >> 3 & 0x1F,
+                  index & 7);
     return text;
 }
 
 void OnCandidate(DWORD index, DWORD id, DWORD bar) {
     DWORD base = bar & ~PCI_BAR_TYPE_BITS;
-    std::printf("candidate %s %s (0x%08X), base address register 0x%08X%s\n", Location(index).c_str(),
-                SupportedChipName(id), id, bar, base ? "" : " (unassigned, skipped)");
+    std::printf("candidate %s %s (0x%08X), base address register 0x%08X%s\n",
+                Location(index).c_str(), SupportedChipName(id), id, bar,
+                base ? "" : " (unassigned, skipped)");
     std::fflush(stdout);
     if (base) g_chosen = {index, id, bar, true};
 }
@@ -58,11 +60,12 @@ int RunProbe(const std::vector<std::string>& args) {
     auto chip = std::make_unique<PelmoCaptureChip>();
     if (!chip->IsHardwarePresent()) return 1;
     std::printf("found %s at %s: base address 0x%08X, register window at linear 0x%08X\n",
-                SupportedChipName(g_chosen.id), Location(g_chosen.index).c_str(), g_chosen.bar & ~PCI_BAR_TYPE_BITS,
-                g_registerWindow->Linear());
+                SupportedChipName(g_chosen.id), Location(g_chosen.index).c_str(),
+                g_chosen.bar & ~PCI_BAR_TYPE_BITS, g_registerWindow->Linear());
     return 0;
 }
 
 }  // namespace
 
-PELMO_TOOL_COMMAND(probe, "probe [--machine FILE]   run the chip search on the (virtual) PC", RunProbe);
+PELMO_TOOL_COMMAND(probe, "probe [--machine FILE]   run the chip search on the (virtual) PC",
+                   RunProbe);

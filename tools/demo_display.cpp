@@ -49,7 +49,8 @@ COLORREF Shade(double phi, COLORREF tl, COLORREF br) {
         t = 6.293 - t;
     double f = (std::cos(t) + 1) * 0.5;
     auto mix = [&](int a, int b) { return static_cast<int>(a * f + b * (1 - f)); };
-    return RGB(mix(GetRValue(tl), GetRValue(br)), mix(GetGValue(tl), GetGValue(br)), mix(GetBValue(tl), GetBValue(br)));
+    return RGB(mix(GetRValue(tl), GetRValue(br)), mix(GetGValue(tl), GetGValue(br)),
+               mix(GetBValue(tl), GetBValue(br)));
 }
 
 void ShadedCircle(HDC dc, int cx, int cy, int r, COLORREF tl, COLORREF br) {
@@ -59,8 +60,14 @@ void ShadedCircle(HDC dc, int cx, int cy, int r, COLORREF tl, COLORREF br) {
         const struct {
             int dx, dy;
             double a;
-        } pts[8] = {{x, y, th},          {y, x, 1.570796327 - th},   {-y, x, th + 1.570796327},  {-x, y, 3.141592654 - th},
-                    {-x, -y, th - 3.141592654}, {-y, -x, -1.570796327 - th}, {y, -x, th - 1.570796327}, {x, -y, -th}};
+        } pts[8] = {{x, y, th},
+                    {y, x, 1.570796327 - th},
+                    {-y, x, th + 1.570796327},
+                    {-x, y, 3.141592654 - th},
+                    {-x, -y, th - 3.141592654},
+                    {-y, -x, -1.570796327 - th},
+                    {y, -x, th - 1.570796327},
+                    {x, -y, -th}};
         for (auto& p : pts) SetPixelV(dc, cx + p.dx, cy + p.dy, Shade(p.a, tl, br));
         e += 2 * y + 1;
         ++y;
@@ -71,7 +78,8 @@ void ShadedCircle(HDC dc, int cx, int cy, int r, COLORREF tl, COLORREF br) {
     }
 }
 
-void TextIn(HDC dc, const char* face, int height, int weight, DWORD charset, int x, int y, const char* text, COLORREF colour) {
+void TextIn(HDC dc, const char* face, int height, int weight, DWORD charset, int x, int y,
+            const char* text, COLORREF colour) {
     HFONT f = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, 0, 0, face);
     HGDIOBJ old = SelectObject(dc, f);
     SetTextColor(dc, colour);
@@ -104,7 +112,8 @@ void PaintPanel(HWND hwnd) {
         for (int dx = -r; dx <= r; ++dx) {
             double d2 = static_cast<double>(dx * dx + dy * dy) / (r * r);
             if (d2 > 1.0) continue;
-            double nx = dx / static_cast<double>(r), ny = dy / static_cast<double>(r), nz = std::sqrt(1.0 - d2);
+            double nx = dx / static_cast<double>(r), ny = dy / static_cast<double>(r),
+                   nz = std::sqrt(1.0 - d2);
             double lit = std::max(0.0, nx * lx + ny * ly + nz * lz);
             int k = static_cast<int>(40 + 215 * lit);
             SetPixelV(dc, cx + dx, cy + dy, RGB(k * 3 / 4, k * 3 / 4, k));
@@ -115,36 +124,32 @@ void PaintPanel(HWND hwnd) {
 
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_NCHITTEST: {
-        // Dragged by its whole surface.
-        LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
-        return hit == HTCLIENT ? HTCAPTION : hit;
-    }
-    case WM_ERASEBKGND: {
-        // The picture area is the picture thread's: the erase leaves it out.
-        RECT c;
-        GetClientRect(hwnd, &c);
-        HRGN all = CreateRectRgn(0, 0, c.right, c.bottom);
-        HRGN pic = CreateRectRgnIndirect(&kPicture);
-        CombineRgn(all, all, pic, RGN_XOR);
-        SelectClipRgn(reinterpret_cast<HDC>(wp), all);
-        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
-        DeleteObject(all);
-        DeleteObject(pic);
-        return r;
-    }
-    case WM_PAINT:
-        PaintPanel(hwnd);
-        return 0;
-    case WM_KEYDOWN:
-        if (wp == VK_ESCAPE) DestroyWindow(hwnd);
-        return 0;
-    case WM_TIMER:
-        if (wp == 1) DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+        case WM_NCHITTEST: {
+            // Dragged by its whole surface.
+            LRESULT hit = DefWindowProcA(hwnd, msg, wp, lp);
+            return hit == HTCLIENT ? HTCAPTION : hit;
+        }
+        case WM_ERASEBKGND: {
+            // The picture area is the picture thread's: the erase leaves it out.
+            RECT c;
+            GetClientRect(hwnd, &c);
+            HRGN all = CreateRectRgn(0, 0, c.right, c.bottom);
+            HRGN pic = CreateRectRgnIndirect(&kPicture);
+            CombineRgn(all, all, pic, RGN_XOR);
+            SelectClipRgn(reinterpret_cast<HDC>(wp), all);
+            LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+            DeleteObject(all);
+            DeleteObject(pic);
+            return r;
+        }
+        case WM_PAINT: PaintPanel(hwnd); return 0;
+        case WM_KEYDOWN:
+            if (wp == VK_ESCAPE) DestroyWindow(hwnd);
+            return 0;
+        case WM_TIMER:
+            if (wp == 1) DestroyWindow(hwnd);
+            return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -162,7 +167,9 @@ void PictureThread() {
     info.h.biPlanes = 1;
     info.h.biBitCount = 8;
     info.h.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i) info.palette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    for (int i = 0; i < 256; ++i)
+        info.palette[i] =
+            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     std::vector<BYTE> bits(360 * 288);
     for (int frame = 0; !g_stop && (g_frameLimit < 0 || frame < g_frameLimit); ++frame) {
         // Diagonal grey bands drifting by, and a white bar at the top of the picture
@@ -189,7 +196,8 @@ bool SaveWindowPng(HWND hwnd, const std::string& path) {
     RECT r;
     GetWindowRect(hwnd, &r);
     auto pixels = screen->Copy(r);
-    return pelmo::gdi::SavePng(pixels.data(), r.right - r.left, r.bottom - r.top, r.right - r.left, path);
+    return pelmo::gdi::SavePng(pixels.data(), r.right - r.left, r.bottom - r.top, r.right - r.left,
+                               path);
 }
 
 bool SaveWindowRaw(HWND hwnd, const std::string& path) {
@@ -201,7 +209,8 @@ bool SaveWindowRaw(HWND hwnd, const std::string& path) {
     auto pixels = screen->Copy(r);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    uint32_t size[2] = {static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top)};
+    uint32_t size[2] = {static_cast<uint32_t>(r.right - r.left),
+                        static_cast<uint32_t>(r.bottom - r.top)};
     bool ok = std::fwrite(size, sizeof size, 1, f) == 1 &&
               std::fwrite(pixels.data(), 4, pixels.size(), f) == pixels.size();
     return std::fclose(f) == 0 && ok;
@@ -229,8 +238,10 @@ int main(int argc, char** argv) {
             x = std::atoi(argv[++i]);
             y = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--frames N] [--seconds S] [--at X Y] [--headless-screenshot FILE]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--frames N] [--seconds S] [--at X Y] [--headless-screenshot FILE]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -250,9 +261,10 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     RECT wr{0, 0, kClientW, kClientH};
     AdjustWindowRectEx(&wr, WS_POPUP, FALSE, WS_EX_DLGMODALFRAME);
-    g_window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "PelmoDemoPanel", "PelmoCCD display demo",
-                               WS_POPUP | WS_CLIPCHILDREN, x, y, wr.right - wr.left, wr.bottom - wr.top, nullptr, nullptr,
-                               nullptr, nullptr);
+    g_window =
+        CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "PelmoDemoPanel",
+                        "PelmoCCD display demo", WS_POPUP | WS_CLIPCHILDREN, x, y,
+                        wr.right - wr.left, wr.bottom - wr.top, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(g_window, SW_SHOW);
     UpdateWindow(g_window);
     if (seconds > 0) SetTimer(g_window, 1, static_cast<UINT>(seconds) * 1000, nullptr);

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     for (const auto& c : pelmo_tool::Commands()) {
-        if (std::strcmp(c.name, argv[1]) == 0) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        if (std::strcmp(c.name, argv[1]) == 0)
+            return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "pelmo-tool: unknown command '%s'\n", argv[1]);
     PrintUsage(stderr);

@@ -9,18 +9,15 @@
 namespace {
 
 // The main window of the application object, if there is one; otherwise no owner.
-HWND MainWindowOfTheApplication()
-{
+HWND MainWindowOfTheApplication() {
     CWinApp* app = AfxGetApp();
-    if (app == nullptr || app->m_pMainWnd == nullptr)
-        return nullptr;
+    if (app == nullptr || app->m_pMainWnd == nullptr) return nullptr;
     return app->m_pMainWnd->GetSafeHwnd();
 }
 
 }  // namespace
 
-void ReportError(LPCTSTR format, ...)
-{
+void ReportError(LPCTSTR format, ...) {
     char text[8192];
     text[0] = '\0';
     if (format != nullptr) {

@@ -17,21 +17,18 @@ constexpr const char* kSeparators = "\\/";
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string_view View(const CString& text)
-{
+std::string_view View(const CString& text) {
     return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
 }
 
-BOOL PlatformDiskFree(LPCTSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
-                      LPDWORD totalClusters)
-{
+BOOL PlatformDiskFree(LPCTSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                      LPDWORD freeClusters, LPDWORD totalClusters) {
     return GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
 }
 
 std::atomic<DiskFreeQuery> g_diskFreeQuery{&PlatformDiskFree};
 
-bool IsDirectory(const std::string& path)
-{
+bool IsDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -39,76 +36,61 @@ bool IsDirectory(const std::string& path)
 // The nearest existing folder of path: path itself when it is one, otherwise the
 // nearest of its parents; a relative path without an existing parent lies in the
 // current folder.
-std::string NearestFolder(std::string path)
-{
+std::string NearestFolder(std::string path) {
     for (;;) {
-        if (!path.empty() && IsDirectory(path))
-            return path;
+        if (!path.empty() && IsDirectory(path)) return path;
         std::size_t cut = path.find_last_of(kSeparators);
-        if (cut == std::string::npos)
-            return ".";
-        if (cut == 0)
-            return path.substr(0, 1);
+        if (cut == std::string::npos) return ".";
+        if (cut == 0) return path.substr(0, 1);
         path.resize(cut);
     }
 }
 
 }  // namespace
 
-CString GetProgramPath()
-{
+CString GetProgramPath() {
     LPCTSTR commandLine = GetCommandLineA();
     std::string_view line = commandLine ? commandLine : "";
     constexpr std::string_view kBlanks = " \t\r\n\v\f";
     const std::size_t first = line.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return CString();
+    if (first == std::string_view::npos) return CString();
     line = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
 
     if (line.front() == '"') {
         line.remove_prefix(1);
         const std::size_t closing = line.find('"');
-        if (closing != std::string_view::npos)
-            line = line.substr(0, closing);
+        if (closing != std::string_view::npos) line = line.substr(0, closing);
     }
     std::string path;
     path.reserve(line.size());
     for (char c : line)
-        if (c != '"')
-            path.push_back(c);
+        if (c != '"') path.push_back(c);
     return CString(path.c_str());
 }
 
-void ChangeExtension(CString& path, LPCTSTR extension)
-{
+void ChangeExtension(CString& path, LPCTSTR extension) {
     std::string text(View(path));
     const std::size_t lastSeparator = text.find_last_of(kSeparators);
     const std::size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     const std::size_t dot = text.rfind('.');
-    if (dot != std::string::npos && dot >= nameStart)
-        text.resize(dot);
+    if (dot != std::string::npos && dot >= nameStart) text.resize(dot);
     std::string_view ext = extension ? extension : "";
-    if (!ext.empty() && ext.front() == '.')
-        ext.remove_prefix(1);
+    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
     text.push_back('.');
     text.append(ext);
     path = text.c_str();
 }
 
-CString GetFileNamePart(const CString& path)
-{
+CString GetFileNamePart(const CString& path) {
     PelmoTokenArray tokens;
     CString leading;
     Tokenize(path, kSeparators, -1, tokens, leading);
-    if (tokens.empty())
-        return CString();
+    if (tokens.empty()) return CString();
     return tokens.back()->m_text.GetText();
 }
 
-void DeleteFileIfExists(LPCTSTR path)
-{
-    if (path == nullptr || *path == '\0')
-        return;
+void DeleteFileIfExists(LPCTSTR path) {
+    if (path == nullptr || *path == '\0') return;
     // The name keeps its case: this filesystem tells "A.cnl" from "a.cnl".
     std::string name(path);
     for (std::size_t i = 0; i + 1 < name.size();) {
@@ -119,18 +101,14 @@ void DeleteFileIfExists(LPCTSTR path)
     }
 
     struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return;
+    if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
     // A link is removed itself; its target's permissions are none of our business.
-    if (!S_ISLNK(info.st_mode))
-        ::chmod(name.c_str(), (info.st_mode & 07777) | S_IWUSR);
+    if (!S_ISLNK(info.st_mode)) ::chmod(name.c_str(), (info.st_mode & 07777) | S_IWUSR);
     ::unlink(name.c_str());
 }
 
-DWORD GetDiskFree(const CString& path)
-{
-    if (path.IsEmpty())
-        return kUnknownDiskFree;
+DWORD GetDiskFree(const CString& path) {
+    if (path.IsEmpty()) return kUnknownDiskFree;
     const std::string root = NearestFolder(std::string(View(path)));
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
     const DiskFreeQuery query = g_diskFreeQuery.load();
@@ -140,14 +118,12 @@ DWORD GetDiskFree(const CString& path)
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(clusterBytes, static_cast<uint64_t>(freeClusters), &bytes))
         bytes = UINT64_MAX;
-    if (bytes == 0)
-        return kUnknownDiskFree;
+    if (bytes == 0) return kUnknownDiskFree;
     // A disk with more than 4 GiB free is reported as 4 GiB free, never as a remainder:
     // callers compare against a few MiB and must not take a big disk for a full one.
     return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
 }
 
-DiskFreeQuery SetDiskFreeQuery(DiskFreeQuery query)
-{
+DiskFreeQuery SetDiskFreeQuery(DiskFreeQuery query) {
     return g_diskFreeQuery.exchange(query ? query : &PlatformDiskFree);
 }

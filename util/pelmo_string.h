@@ -33,8 +33,12 @@ public:
     int GetLength() const { return m_text.GetLength(); }
     BOOL IsEmpty() const { return m_text.IsEmpty(); }
 
-    friend bool operator==(const PelmoString& a, const PelmoString& b) { return a.m_text == b.m_text; }
-    friend bool operator==(const PelmoString& a, LPCTSTR b) { return a.m_text == CString(b ? b : ""); }
+    friend bool operator==(const PelmoString& a, const PelmoString& b) {
+        return a.m_text == b.m_text;
+    }
+    friend bool operator==(const PelmoString& a, LPCTSTR b) {
+        return a.m_text == CString(b ? b : "");
+    }
 
 private:
     PelmoString Replace(LPCTSTR find, LPCTSTR with, bool all);
@@ -46,7 +50,8 @@ private:
 class PelmoToken : public CObject {
 public:
     PelmoToken() = default;
-    PelmoToken(const PelmoString& text, const PelmoString& separators) : m_text(text), m_separators(separators) {}
+    PelmoToken(const PelmoString& text, const PelmoString& separators)
+        : m_text(text), m_separators(separators) {}
 
     PelmoString m_text;
     PelmoString m_separators;

@@ -11,8 +11,7 @@ END_MESSAGE_MAP()
 PelmoWinThread::PelmoWinThread(PelmoThreadList* owner)
     : m_stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_finishedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      m_owner(owner)
-{
+      m_owner(owner) {
     m_bAutoDelete = FALSE;
     if (m_owner != nullptr) {
         CSingleLock lock(&m_owner->mutex, FALSE);
@@ -22,8 +21,7 @@ PelmoWinThread::PelmoWinThread(PelmoThreadList* owner)
     }
 }
 
-PelmoWinThread::~PelmoWinThread()
-{
+PelmoWinThread::~PelmoWinThread() {
     if (m_owner != nullptr) {
         CSingleLock lock(&m_owner->mutex, FALSE);
         LockPumping(&lock, INFINITE);
@@ -35,47 +33,38 @@ PelmoWinThread::~PelmoWinThread()
     CloseHandle(m_finishedEvent);
 }
 
-BOOL PelmoWinThread::InitInstance()
-{
+BOOL PelmoWinThread::InitInstance() {
     BOOL done = FALSE;
-    while (WaitForSingleObject(m_stopEvent, 0) != WAIT_OBJECT_0 && !done)
-        done = WorkStep();
+    while (WaitForSingleObject(m_stopEvent, 0) != WAIT_OBJECT_0 && !done) done = WorkStep();
     // No message loop for this thread: the framework goes on to ExitInstance.
     return FALSE;
 }
 
 int PelmoWinThread::ExitInstance() { return CWinThread::ExitInstance(); }
 
-void PelmoWinThread::Delete()
-{
+void PelmoWinThread::Delete() {
     SetEvent(m_finishedEvent);
     CWinThread::Delete();
 }
 
-void PelmoWinThread::Stop()
-{
+void PelmoWinThread::Stop() {
     SetEvent(m_stopEvent);
     // A thread that was never started has no loop to leave.
     if (m_hThread != nullptr) {
         SetThreadPriority(THREAD_PRIORITY_HIGHEST);
-        while (WaitForSingleObject(m_finishedEvent, 1000) == WAIT_TIMEOUT)
-            PumpMessages();
+        while (WaitForSingleObject(m_finishedEvent, 1000) == WAIT_TIMEOUT) PumpMessages();
         WaitForSingleObject(m_hThread, INFINITE);
     }
     delete this;
 }
 
-BOOL PelmoWinThread::WorkStep()
-{
-    while (WaitForSingleObject(m_stopEvent, 1000) == WAIT_TIMEOUT) {
-    }
+BOOL PelmoWinThread::WorkStep() {
+    while (WaitForSingleObject(m_stopEvent, 1000) == WAIT_TIMEOUT) {}
     return TRUE;
 }
 
-BOOL StartWorkerThread(PelmoWinThread* thread, int priority)
-{
-    if (thread == nullptr)
-        return FALSE;
+BOOL StartWorkerThread(PelmoWinThread* thread, int priority) {
+    if (thread == nullptr) return FALSE;
     if (!thread->CreateThread(CREATE_SUSPENDED, 0, nullptr)) {
         delete thread;
         return FALSE;
@@ -85,18 +74,14 @@ BOOL StartWorkerThread(PelmoWinThread* thread, int priority)
     return TRUE;
 }
 
-BOOL IsWorkerThreadRunning(PelmoWinThread* thread)
-{
-    if (thread == nullptr || thread->m_hThread == nullptr)
-        return FALSE;
+BOOL IsWorkerThreadRunning(PelmoWinThread* thread) {
+    if (thread == nullptr || thread->m_hThread == nullptr) return FALSE;
     DWORD exitCode = 0;
     return GetExitCodeThread(thread->m_hThread, &exitCode) && exitCode == STILL_ACTIVE;
 }
 
-BOOL StopWorkerThread(PelmoWinThread* thread)
-{
-    if (thread == nullptr)
-        return FALSE;
+BOOL StopWorkerThread(PelmoWinThread* thread) {
+    if (thread == nullptr) return FALSE;
     if (IsWorkerThreadRunning(thread)) {
         thread->Stop();
         return TRUE;

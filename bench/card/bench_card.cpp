@@ -27,8 +27,8 @@ void Generate(benchmark::State& state, std::optional<int64_t> tuned) {
         benchmark::DoNotOptimize(pass.data());
     }
     double seconds = static_cast<double>(kPass) * kPeriodNs * 1e-9;
-    state.counters["real_time_ratio"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["real_time_ratio"] = benchmark::Counter(
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -23,25 +23,23 @@ struct Files {
     std::vector<char> bytes;
 };
 
-const Files& BenchFiles()
-{
+const Files& BenchFiles() {
     static const Files files = [] {
         Files f;
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-bench-channels-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pelmo-bench-channels-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
         f.folder = pattern;
         f.input = f.folder + "/input.cnl";
         f.output = f.folder + "/output.cnl";
         // Entries in file order that is not sorted order, as a hand-edited or scanned list is.
         std::string data(4, '\0');
         const unsigned count = kChannels;
-        for (int i = 0; i < 4; ++i)
-            data[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
         for (int i = kChannels - 1; i >= 0; --i) {
             char entry[64];
-            const int length = std::snprintf(entry, sizeof entry, "%d\tChannel %c%05d", 45 + (i * 7919) % 820,
-                                             'A' + i % 26, i);
+            const int length = std::snprintf(entry, sizeof entry, "%d\tChannel %c%05d",
+                                             45 + (i * 7919) % 820, 'A' + i % 26, i);
             data.push_back(static_cast<char>(length));
             data.append(entry, static_cast<std::size_t>(length));
         }
@@ -59,29 +57,25 @@ const Files& BenchFiles()
 }
 
 // The plain floor: read the file, write the bytes to a new file, fsync, rename.
-void ReadWriteFloor(const Files& f)
-{
+void ReadWriteFloor(const Files& f) {
     std::vector<char> buffer(f.bytes.size());
     FILE* in = std::fopen(f.input.c_str(), "rb");
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
     std::fclose(in);
     const std::string temp = f.output + ".floor";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (::write(fd, buffer.data(), got) != static_cast<ssize_t>(got))
-        std::abort();
+    if (::write(fd, buffer.data(), got) != static_cast<ssize_t>(got)) std::abort();
     ::fsync(fd);
     ::close(fd);
     std::rename(temp.c_str(), f.output.c_str());
 }
 
-double MedianMs(std::vector<double> samples)
-{
+double MedianMs(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
-void BM_LoadSortSave(benchmark::State& state)
-{
+void BM_LoadSortSave(benchmark::State& state) {
     const Files& f = BenchFiles();
     std::vector<double> floor, full;
     for (auto _ : state) {
@@ -104,8 +98,7 @@ void BM_LoadSortSave(benchmark::State& state)
 BENCHMARK(BM_LoadSortSave)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same without the save, whose time is mostly the disk's.
-void BM_LoadSort(benchmark::State& state)
-{
+void BM_LoadSort(benchmark::State& state) {
     const Files& f = BenchFiles();
     for (auto _ : state) {
         PelmoChannelList list;

@@ -20,7 +20,8 @@ void SetFrequency(benchmark::State& state) {
     // The card's own bus and tuner, with every register write counted.
     machine::CardI2c bus;
     uint64_t lineChanges = 0;
-    card->SetReadHandler(machine::bt::I2C, [&bus](machine::CaptureCard&, uint32_t) { return bus.Lines(); });
+    card->SetReadHandler(machine::bt::I2C,
+                         [&bus](machine::CaptureCard&, uint32_t) { return bus.Lines(); });
     card->SetWriteHandler(machine::bt::I2C, [&](machine::CaptureCard& c, uint32_t o, uint32_t v) {
         ++lineChanges;
         c.Store(o, v);
@@ -38,7 +39,8 @@ void SetFrequency(benchmark::State& state) {
         tuner.SetFrequency(175250000);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    double changesPerTuning = static_cast<double>(lineChanges) / static_cast<double>(state.iterations());
+    double changesPerTuning =
+        static_cast<double>(lineChanges) / static_cast<double>(state.iterations());
     double minimum = changesPerTuning * I2C_STEP_MICROSECONDS * 1e-6;
     double each = seconds / static_cast<double>(state.iterations());
     state.counters["line_changes"] = changesPerTuning;

@@ -33,8 +33,8 @@ HWND MakePanel() {
         return RegisterClassA(&wc) != 0;
     }();
     (void)registered;
-    HWND w = CreateWindowExA(WS_EX_DLGMODALFRAME, "BenchPanel", "", WS_POPUP | WS_VISIBLE, 40, 40, 436, 319, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND w = CreateWindowExA(WS_EX_DLGMODALFRAME, "BenchPanel", "", WS_POPUP | WS_VISIBLE, 40, 40,
+                             436, 319, nullptr, nullptr, nullptr, nullptr);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     return w;
@@ -43,8 +43,8 @@ HWND MakePanel() {
 void DrawFrame(HWND w, const GreyInfo& info, std::vector<BYTE>& bits, int n) {
     bits[static_cast<size_t>(n % bits.size())] ^= 1;  // a changing picture
     HDC dc = GetDC(w);
-    SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
-                      DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, bits.data(),
+                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
     ReleaseDC(w, dc);
 }
 
@@ -70,7 +70,8 @@ void BM_SetDIBitsToDevicePresentedHeadless(benchmark::State& state) {
         DrawFrame(w, info, bits, n++);
         screen.desktop().Present();
     }
-    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / std::max<int64_t>(1, state.iterations());
+    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                  std::max<int64_t>(1, state.iterations());
     // The floor of the same run: copying the picture's 32-bit pixels once.
     std::vector<uint32_t> a(360 * 288, 0x808080), b(360 * 288);
     auto f0 = std::chrono::steady_clock::now();
@@ -79,7 +80,8 @@ void BM_SetDIBitsToDevicePresentedHeadless(benchmark::State& state) {
         benchmark::DoNotOptimize(b.data());
         a[static_cast<size_t>(i)] ^= 1;
     }
-    double floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count() / 2000;
+    double floor =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count() / 2000;
     state.counters["times_floor"] = each / floor;
     DestroyWindow(w);
 }

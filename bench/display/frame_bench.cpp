@@ -40,7 +40,8 @@ void Measure(benchmark::State& state, Step step) {
     }
     double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                   static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["us_per_frame"] = each * 1e6;
     state.counters["times_floor"] = each / FloorSeconds();
     state.counters["malloc_counted"] = alloc_counter::CountsMalloc() ? 1 : 0;
@@ -74,7 +75,8 @@ void BM_DrawTextShort(benchmark::State& state) {
         DrawTextA(dc, "25 fps  591.25 MHz", -1, &r, DT_LEFT | DT_SINGLELINE);
         allocs += count.Count();
     }
-    state.counters["allocs_per_call"] = static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_call"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     ReleaseDC(panel.window, dc);
 }
 BENCHMARK(BM_DrawTextShort)->Unit(benchmark::kMicrosecond);

@@ -32,7 +32,8 @@ void PlainRead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(state.iterations() * kPictureHeight * (kBlankingBytes + kLineReadBytes));
+    state.SetBytesProcessed(state.iterations() * kPictureHeight *
+                            (kBlankingBytes + kLineReadBytes));
 }
 
 #if defined(__x86_64__)
@@ -46,13 +47,18 @@ void VectorRead(benchmark::State& state) {
         for (int r = 0; r < kPictureHeight; ++r) {
             const BYTE* line = pass.data() + kFirstLineStart + kLineSamples * r;
             for (int k = -kBlankingFrom; k < -kBlankingFrom + kBlankingBytes; k += 16)
-                sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k)), zero));
+                sum = _mm_add_epi64(
+                    sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k)),
+                                      zero));
             for (int k = 0; k < kLineReadBytes; k += 16)
-                sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k)), zero));
+                sum = _mm_add_epi64(
+                    sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k)),
+                                      zero));
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(state.iterations() * kPictureHeight * (kBlankingBytes + kLineReadBytes));
+    state.SetBytesProcessed(state.iterations() * kPictureHeight *
+                            (kBlankingBytes + kLineReadBytes));
 }
 BENCHMARK(VectorRead);
 #endif
@@ -69,7 +75,8 @@ void Decode(benchmark::State& state, PictureDecoder decode) {
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * kPictureHeight * (kBlankingBytes + kLineReadBytes));
+    state.SetBytesProcessed(state.iterations() * kPictureHeight *
+                            (kBlankingBytes + kLineReadBytes));
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ void BM_SetDIBitsToDevice360x288(benchmark::State& state) {
     Frame frame;
     Window w;
     for (auto _ : state) {
-        int n = SetDIBitsToDevice(w.dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(), frame.info(), DIB_RGB_COLORS);
+        int n = SetDIBitsToDevice(w.dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(), frame.info(),
+                                  DIB_RGB_COLORS);
         benchmark::DoNotOptimize(n);
         RECT dirty;
         w.surface->TakeDirty(&dirty);
@@ -65,8 +66,8 @@ void BM_SetDIBitsToDeviceThroughWindowDC(benchmark::State& state) {
     Region visible(RECT{0, 0, 430, 313});
     for (auto _ : state) {
         HDC dc = PelmoCreateSurfaceDC(w.surface, POINT{3, 3}, visible);
-        benchmark::DoNotOptimize(
-            SetDIBitsToDevice(dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(), frame.info(), DIB_RGB_COLORS));
+        benchmark::DoNotOptimize(SetDIBitsToDevice(dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(),
+                                                   frame.info(), DIB_RGB_COLORS));
         DeleteDC(dc);
     }
 }
@@ -78,12 +79,15 @@ void BM_FrameWithStatusText(benchmark::State& state) {
     Window w;
     HFONT font = CreateFont(-11, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Terminal");
     for (auto _ : state) {
-        SetDIBitsToDevice(w.dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(), frame.info(), DIB_RGB_COLORS);
+        SetDIBitsToDevice(w.dc, 5, 5, kW, kH, 0, 0, 0, kH, frame.pixels(), frame.info(),
+                          DIB_RGB_COLORS);
         HGDIOBJ old = SelectObject(w.dc, font);
         SetBkColor(w.dc, RGB(0, 0, 0));
         SetTextColor(w.dc, RGB(0, 255, 0));
         RECT r{10, 10, 360, 288};
-        DrawText(w.dc, "PelmoTV CCD+VCR (Build 1762, Oct 24 1999)\n25 Fps / 175 Mhz (ARD)\nrec.avi / DF: 1,234,567,890",
+        DrawText(w.dc,
+                 "PelmoTV CCD+VCR (Build 1762, Oct 24 1999)\n25 Fps / 175 Mhz (ARD)\nrec.avi / DF: "
+                 "1,234,567,890",
                  -1, &r, 0);
         SelectObject(w.dc, old);
     }

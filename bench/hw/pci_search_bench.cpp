@@ -28,7 +28,8 @@ double FloorSeconds(machine::Machine& m) {
             sum += m.PortRead32(0xCFC);
         }
         benchmark::DoNotOptimize(sum);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -65,7 +66,8 @@ void BM_RegisterRead(benchmark::State& state) {
     uint32_t sum = 0;
     for (int i = 0; i < kReads; ++i) sum += card.MmioRead32(0x004);
     benchmark::DoNotOptimize(sum);
-    double floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kReads;
+    double floor =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kReads;
     for (auto _ : state) benchmark::DoNotOptimize(g_registerWindow->Read(0x004));
     state.counters["floor_ns"] = floor * 1e9;
     PelmoSetMessageBoxHandler(nullptr);

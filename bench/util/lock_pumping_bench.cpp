@@ -13,15 +13,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double NsPerIteration(Clock::time_point start, benchmark::IterationCount iterations)
-{
+double NsPerIteration(Clock::time_point start, benchmark::IterationCount iterations) {
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     return iterations > 0 ? ns / static_cast<double>(iterations) : 0.0;
 }
 
 // ns per try_lock + unlock of the host mutex, measured once per run.
-double FloorNs()
-{
+double FloorNs() {
     static const double floor = [] {
         std::recursive_timed_mutex mutex;
         constexpr int kRounds = 2'000'000;
@@ -35,15 +33,13 @@ double FloorNs()
     return floor;
 }
 
-void ReportRatio(benchmark::State& state, Clock::time_point start)
-{
+void ReportRatio(benchmark::State& state, Clock::time_point start) {
     const double ns = NsPerIteration(start, state.iterations());
     state.counters["floor_ns"] = FloorNs();
     state.counters["x_floor"] = FloorNs() > 0 ? ns / FloorNs() : 0.0;
 }
 
-void BM_LockPumpingUncontended(benchmark::State& state)
-{
+void BM_LockPumpingUncontended(benchmark::State& state) {
     CMutex mutex;
     FloorNs();
     const Clock::time_point start = Clock::now();
@@ -56,8 +52,7 @@ void BM_LockPumpingUncontended(benchmark::State& state)
 }
 BENCHMARK(BM_LockPumpingUncontended);
 
-void BM_LockPumpingNested(benchmark::State& state)
-{
+void BM_LockPumpingNested(benchmark::State& state) {
     // The common case inside an operation that calls another: the thread already owns
     // the mutex.
     CMutex mutex;
@@ -73,8 +68,7 @@ void BM_LockPumpingNested(benchmark::State& state)
 }
 BENCHMARK(BM_LockPumpingNested);
 
-void BM_FloorHostRecursiveMutex(benchmark::State& state)
-{
+void BM_FloorHostRecursiveMutex(benchmark::State& state) {
     std::recursive_timed_mutex mutex;
     for (auto _ : state) {
         benchmark::DoNotOptimize(mutex.try_lock());

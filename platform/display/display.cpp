@@ -33,7 +33,8 @@ DisplayKind ChooseDisplayKind() {
         if (std::strcmp(forced, "headless") == 0) return DisplayKind::Headless;
         if (std::strcmp(forced, "sdl") == 0) return DisplayKind::Sdl;
     }
-    return (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) ? DisplayKind::Sdl : DisplayKind::Headless;
+    return (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) ? DisplayKind::Sdl
+                                                            : DisplayKind::Headless;
 }
 
 Display* StartDisplay(const DisplayOptions& options) {

@@ -11,7 +11,8 @@
 namespace pelmo::display {
 
 HeadlessDesktop::HeadlessDesktop(int width, int height, bool observer)
-    : screen_(std::make_shared<gdi::Surface>(width, height, gdi::ToPixel(GetSysColor(COLOR_BACKGROUND)))),
+    : screen_(std::make_shared<gdi::Surface>(width, height,
+                                             gdi::ToPixel(GetSysColor(COLOR_BACKGROUND)))),
       observer_(observer) {}
 
 HeadlessDesktop::~HeadlessDesktop() = default;
@@ -29,17 +30,20 @@ void HeadlessDesktop::ComposeRect(const RECT& area) {
     auto windows = user::SnapshotTopLevels();
     std::lock_guard screenLock(screen_->mutex());
     uint32_t desktop = gdi::ToPixel(GetSysColor(COLOR_BACKGROUND));
-    for (int y = r.top; y < r.bottom; ++y) std::fill(screen_->row(y) + r.left, screen_->row(y) + r.right, desktop);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill(screen_->row(y) + r.left, screen_->row(y) + r.right, desktop);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const user::TopLevelView& v = *it;
         if (!v.visible || v.minimized || !v.surface) continue;
-        RECT wr{v.rect.left, v.rect.top, v.rect.left + v.surface->width(), v.rect.top + v.surface->height()};
+        RECT wr{v.rect.left, v.rect.top, v.rect.left + v.surface->width(),
+                v.rect.top + v.surface->height()};
         wr = gdi::IntersectRects(wr, RECT{v.rect.left, v.rect.top, v.rect.right, v.rect.bottom});
         RECT c = gdi::IntersectRects(wr, r);
         if (gdi::IsEmptyRect(c)) continue;
         std::lock_guard surfaceLock(v.surface->mutex());
         for (int y = c.top; y < c.bottom; ++y)
-            std::memcpy(screen_->row(y) + c.left, v.surface->row(y - v.rect.top) + (c.left - v.rect.left),
+            std::memcpy(screen_->row(y) + c.left,
+                        v.surface->row(y - v.rect.top) + (c.left - v.rect.left),
                         static_cast<size_t>(c.right - c.left) * 4);
     }
 }
@@ -62,8 +66,8 @@ void HeadlessDesktop::Present() {
         RECT dirty;
         if (!v.surface->TakeDirty(&dirty)) continue;
         if (!v.visible || v.minimized) continue;
-        ComposeRect(RECT{dirty.left + v.rect.left, dirty.top + v.rect.top, dirty.right + v.rect.left,
-                         dirty.bottom + v.rect.top});
+        ComposeRect(RECT{dirty.left + v.rect.left, dirty.top + v.rect.top,
+                         dirty.right + v.rect.left, dirty.bottom + v.rect.top});
     }
 }
 

@@ -26,48 +26,49 @@ UINT VirtualKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(VK_F1 + (k - SDLK_F1));
-    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + 1 + (k - SDLK_KP_1));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return static_cast<UINT>(VK_NUMPAD0 + 1 + (k - SDLK_KP_1));
     switch (k) {
-    case SDLK_KP_0: return VK_NUMPAD0;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_SEMICOLON: return VK_OEM_1;
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SLASH: return VK_OEM_2;
-    case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDLK_KP_PLUS: return VK_ADD;
-    case SDLK_KP_MINUS: return VK_SUBTRACT;
-    case SDLK_KP_PERIOD: return VK_DECIMAL;
-    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+        case SDLK_KP_0: return VK_NUMPAD0;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_SEMICOLON: return VK_OEM_1;
+        case SDLK_EQUALS: return VK_OEM_PLUS;
+        case SDLK_COMMA: return VK_OEM_COMMA;
+        case SDLK_MINUS: return VK_OEM_MINUS;
+        case SDLK_PERIOD: return VK_OEM_PERIOD;
+        case SDLK_SLASH: return VK_OEM_2;
+        case SDLK_BACKQUOTE: return VK_OEM_3;
+        case SDLK_LEFTBRACKET: return 0xDB;
+        case SDLK_BACKSLASH: return 0xDC;
+        case SDLK_RIGHTBRACKET: return 0xDD;
+        case SDLK_QUOTE: return 0xDE;
+        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDLK_KP_PLUS: return VK_ADD;
+        case SDLK_KP_MINUS: return VK_SUBTRACT;
+        case SDLK_KP_PERIOD: return VK_DECIMAL;
+        case SDLK_KP_DIVIDE: return VK_DIVIDE;
     }
     return 0;
 }
@@ -137,9 +138,10 @@ private:
         // Only a driver that shows windows to someone counts; the rest stand in for none.
         if (ok) {
             const char* driver = SDL_GetCurrentVideoDriver();
-            if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                std::strcmp(driver, "evdev") == 0) {
-                std::fprintf(stderr, "SDL display: no screen (video driver %s)\n", driver ? driver : "none");
+            if (!driver || std::strcmp(driver, "offscreen") == 0 ||
+                std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0) {
+                std::fprintf(stderr, "SDL display: no screen (video driver %s)\n",
+                             driver ? driver : "none");
                 SDL_Quit();
                 ok = false;
             }
@@ -199,8 +201,9 @@ private:
             if (it == windows_.end()) {
                 if (!show) continue;
                 Win win;
-                win.sdl = SDL_CreateWindow(v.title.c_str(), v.rect.left * zoom_, v.rect.top * zoom_, std::max(w, 1) * zoom_,
-                                           std::max(h, 1) * zoom_, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+                win.sdl = SDL_CreateWindow(v.title.c_str(), v.rect.left * zoom_, v.rect.top * zoom_,
+                                           std::max(w, 1) * zoom_, std::max(h, 1) * zoom_,
+                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
                 if (!win.sdl) continue;
                 it = windows_.emplace(v.hwnd, std::move(win)).first;
             }
@@ -215,7 +218,8 @@ private:
                 SDL_SetWindowTitle(win.sdl, v.title.c_str());
                 win.title = v.title;
             }
-            if (!v.minimized && (w != win.rect.right - win.rect.left || h != win.rect.bottom - win.rect.top)) {
+            if (!v.minimized &&
+                (w != win.rect.right - win.rect.left || h != win.rect.bottom - win.rect.top)) {
                 SDL_SetWindowSize(win.sdl, std::max(w, 1) * zoom_, std::max(h, 1) * zoom_);
                 win.full = true;
             }
@@ -265,12 +269,13 @@ private:
             if (!any) continue;
             SDL_Surface* target = SDL_GetWindowSurface(win.sdl);
             if (!target) continue;
-            SDL_Rect dst{r.left * zoom_, r.top * zoom_, (r.right - r.left) * zoom_, (r.bottom - r.top) * zoom_};
+            SDL_Rect dst{r.left * zoom_, r.top * zoom_, (r.right - r.left) * zoom_,
+                         (r.bottom - r.top) * zoom_};
             {
                 std::lock_guard lock(win.surface->mutex());
-                SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(win.surface->pixels(), win.surface->width(),
-                                                                      win.surface->height(), 32, win.surface->stride() * 4,
-                                                                      SDL_PIXELFORMAT_RGB888);
+                SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+                    win.surface->pixels(), win.surface->width(), win.surface->height(), 32,
+                    win.surface->stride() * 4, SDL_PIXELFORMAT_RGB888);
                 if (!src) continue;
                 SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
                 if (zoom_ == 1)
@@ -301,61 +306,61 @@ private:
 
     void Handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_MOUSEMOTION:
-            user::InjectMouse(WM_MOUSEMOVE, ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            UINT kind = e.button.button == SDL_BUTTON_RIGHT    ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                        : e.button.button == SDL_BUTTON_MIDDLE ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                                               : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
-            user::InjectMouse(kind, ScreenPoint(e.button.windowID, e.button.x, e.button.y));
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (UINT vk = VirtualKey(e.key.keysym.sym)) user::InjectKey(vk, e.type == SDL_KEYDOWN);
-            break;
-        case SDL_WINDOWEVENT: {
-            HWND hwnd = FindHwnd(e.window.windowID);
-            if (!hwnd) break;
-            Win& win = windows_[hwnd];
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_MOVED: {
-                int x = e.window.data1 / zoom_, y = e.window.data2 / zoom_;
-                if (!win.minimized && (x != win.rect.left || y != win.rect.top)) {
-                    // Moved on the real screen: the window follows.
-                    OffsetRect(&win.rect, x - win.rect.left, y - win.rect.top);
-                    PostMessageA(hwnd, user::kDisplayMovedMessage, 0, MAKELPARAM(x, y));
+            case SDL_MOUSEMOTION:
+                user::InjectMouse(WM_MOUSEMOVE,
+                                  ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                UINT kind =
+                    e.button.button == SDL_BUTTON_RIGHT    ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                    : e.button.button == SDL_BUTTON_MIDDLE ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                                           : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+                user::InjectMouse(kind, ScreenPoint(e.button.windowID, e.button.x, e.button.y));
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (UINT vk = VirtualKey(e.key.keysym.sym))
+                    user::InjectKey(vk, e.type == SDL_KEYDOWN);
+                break;
+            case SDL_WINDOWEVENT: {
+                HWND hwnd = FindHwnd(e.window.windowID);
+                if (!hwnd) break;
+                Win& win = windows_[hwnd];
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MOVED: {
+                        int x = e.window.data1 / zoom_, y = e.window.data2 / zoom_;
+                        if (!win.minimized && (x != win.rect.left || y != win.rect.top)) {
+                            // Moved on the real screen: the window follows.
+                            OffsetRect(&win.rect, x - win.rect.left, y - win.rect.top);
+                            PostMessageA(hwnd, user::kDisplayMovedMessage, 0, MAKELPARAM(x, y));
+                        }
+                        break;
+                    }
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!win.minimized) {
+                            win.minimized = true;
+                            PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (win.minimized) {
+                            win.minimized = false;
+                            win.full = true;
+                            PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: win.full = true; break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+                        break;
                 }
                 break;
             }
-            case SDL_WINDOWEVENT_MINIMIZED:
-                if (!win.minimized) {
-                    win.minimized = true;
-                    PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                }
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-                if (win.minimized) {
-                    win.minimized = false;
-                    win.full = true;
-                    PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-                }
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                win.full = true;
-                break;
-            case SDL_WINDOWEVENT_CLOSE:
-                PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-                break;
-            }
-            break;
-        }
-        default:
-            break;
+            default: break;
         }
     }
 

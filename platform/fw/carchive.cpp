@@ -15,12 +15,11 @@ constexpr ULONGLONG kReadPiece = 1u << 20;
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufSize, void*)
-    : m_pFile(file), m_nMode(mode), m_buffer(std::max<size_t>(kMinBuffer, bufSize > 0 ? bufSize : 0))
-{
-}
+    : m_pFile(file),
+      m_nMode(mode),
+      m_buffer(std::max<size_t>(kMinBuffer, bufSize > 0 ? bufSize : 0)) {}
 
-CArchive::~CArchive()
-{
+CArchive::~CArchive() {
     if (m_pFile != nullptr && !(m_nMode & bNoFlushOnDelete)) {
         try {
             Close();
@@ -31,30 +30,26 @@ CArchive::~CArchive()
     Abort();
 }
 
-void CArchive::RequireLoading() const
-{
+void CArchive::RequireLoading() const {
     if (!IsLoading())
-        AfxThrowArchiveException(CArchiveException::writeOnly, m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
-    if (m_pFile == nullptr)
-        AfxThrowArchiveException(CArchiveException::generic);
+        AfxThrowArchiveException(CArchiveException::writeOnly,
+                                 m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
+    if (m_pFile == nullptr) AfxThrowArchiveException(CArchiveException::generic);
 }
 
-void CArchive::RequireStoring() const
-{
+void CArchive::RequireStoring() const {
     if (!IsStoring())
-        AfxThrowArchiveException(CArchiveException::readOnly, m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
-    if (m_pFile == nullptr)
-        AfxThrowArchiveException(CArchiveException::generic);
+        AfxThrowArchiveException(CArchiveException::readOnly,
+                                 m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
+    if (m_pFile == nullptr) AfxThrowArchiveException(CArchiveException::generic);
 }
 
-void CArchive::ThrowEnd() const
-{
+void CArchive::ThrowEnd() const {
     AfxThrowArchiveException(CArchiveException::endOfFile,
                              m_pFile ? static_cast<LPCTSTR>(m_pFile->GetFilePath()) : nullptr);
 }
 
-UINT CArchive::Read(void* buffer, UINT count)
-{
+UINT CArchive::Read(void* buffer, UINT count) {
     RequireLoading();
     auto* out = static_cast<BYTE*>(buffer);
     UINT done = 0;
@@ -67,8 +62,7 @@ UINT CArchive::Read(void* buffer, UINT count)
                 break;
             }
             FillBuffer();
-            if (m_cur == m_end)
-                break;
+            if (m_cur == m_end) break;
         }
         size_t n = std::min<size_t>(m_end - m_cur, count - done);
         std::memcpy(out + done, m_buffer.data() + m_cur, n);
@@ -78,14 +72,12 @@ UINT CArchive::Read(void* buffer, UINT count)
     return done;
 }
 
-void CArchive::FillBuffer()
-{
+void CArchive::FillBuffer() {
     m_cur = 0;
     m_end = m_pFile->Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
 }
 
-void CArchive::Write(const void* buffer, UINT count)
-{
+void CArchive::Write(const void* buffer, UINT count) {
     RequireStoring();
     const auto* in = static_cast<const BYTE*>(buffer);
     if (count >= m_buffer.size()) {
@@ -93,29 +85,23 @@ void CArchive::Write(const void* buffer, UINT count)
         m_pFile->Write(in, count);
         return;
     }
-    if (m_buffer.size() - m_cur < count)
-        Flush();
+    if (m_buffer.size() - m_cur < count) Flush();
     std::memcpy(m_buffer.data() + m_cur, in, count);
     m_cur += count;
 }
 
-CArchive& CArchive::Put(const void* p, UINT n)
-{
+CArchive& CArchive::Put(const void* p, UINT n) {
     Write(p, n);
     return *this;
 }
 
-CArchive& CArchive::Get(void* p, UINT n)
-{
-    if (Read(p, n) != n)
-        ThrowEnd();
+CArchive& CArchive::Get(void* p, UINT n) {
+    if (Read(p, n) != n) ThrowEnd();
     return *this;
 }
 
-void CArchive::Flush()
-{
-    if (m_pFile == nullptr)
-        return;
+void CArchive::Flush() {
+    if (m_pFile == nullptr) return;
     if (IsStoring()) {
         if (m_cur > 0) {
             size_t n = m_cur;
@@ -135,33 +121,27 @@ void CArchive::Flush()
     }
 }
 
-void CArchive::Close()
-{
-    if (m_pFile == nullptr)
-        return;
+void CArchive::Close() {
+    if (m_pFile == nullptr) return;
     Flush();
     m_pFile = nullptr;
 }
 
-void CArchive::Abort()
-{
+void CArchive::Abort() {
     m_pFile = nullptr;
     m_cur = m_end = 0;
 }
 
-DWORD CArchive::ReadCount()
-{
+DWORD CArchive::ReadCount() {
     WORD w;
     *this >> w;
-    if (w != 0xFFFF)
-        return w;
+    if (w != 0xFFFF) return w;
     DWORD d;
     *this >> d;
     return d;
 }
 
-void CArchive::WriteCount(DWORD count)
-{
+void CArchive::WriteCount(DWORD count) {
     if (count < 0xFFFF) {
         *this << static_cast<WORD>(count);
     } else {
@@ -170,41 +150,33 @@ void CArchive::WriteCount(DWORD count)
     }
 }
 
-void CArchive::WriteString(LPCTSTR text)
-{
-    if (text != nullptr)
-        Write(text, static_cast<UINT>(std::strlen(text)));
+void CArchive::WriteString(LPCTSTR text) {
+    if (text != nullptr) Write(text, static_cast<UINT>(std::strlen(text)));
 }
 
-BOOL CArchive::ReadString(CString& line)
-{
+BOOL CArchive::ReadString(CString& line) {
     std::string s;
     BYTE b;
     bool any = false;
     while (Read(&b, 1) == 1) {
         any = true;
-        if (b == '\n')
-            break;
+        if (b == '\n') break;
         s += static_cast<char>(b);
     }
-    if (!s.empty() && s.back() == '\r')
-        s.pop_back();
+    if (!s.empty() && s.back() == '\r') s.pop_back();
     line = CString(std::string_view(s));
     return any;
 }
 
-LPTSTR CArchive::ReadString(LPTSTR buffer, UINT max)
-{
-    if (buffer == nullptr || max == 0)
-        return nullptr;
+LPTSTR CArchive::ReadString(LPTSTR buffer, UINT max) {
+    if (buffer == nullptr || max == 0) return nullptr;
     UINT n = 0;
     BYTE b;
     bool any = false;
     while (n + 1 < max && Read(&b, 1) == 1) {
         any = true;
         if (b == '\n') {
-            if (n > 0 && buffer[n - 1] == '\r')
-                --n;
+            if (n > 0 && buffer[n - 1] == '\r') --n;
             buffer[n++] = '\n';
             break;
         }
@@ -214,62 +186,54 @@ LPTSTR CArchive::ReadString(LPTSTR buffer, UINT max)
     return any ? buffer : nullptr;
 }
 
-CArchive& CArchive::operator<<(float v)
-{
+CArchive& CArchive::operator<<(float v) {
     DWORD bits;
     std::memcpy(&bits, &v, sizeof bits);
     return PutLE(bits);
 }
 
-CArchive& CArchive::operator<<(double v)
-{
+CArchive& CArchive::operator<<(double v) {
     ULONGLONG bits;
     std::memcpy(&bits, &v, sizeof bits);
     return PutLE(bits);
 }
 
-CArchive& CArchive::operator>>(short& v)
-{
+CArchive& CArchive::operator>>(short& v) {
     WORD w;
     GetLE(w);
     v = static_cast<short>(w);
     return *this;
 }
 
-CArchive& CArchive::operator>>(int& v)
-{
+CArchive& CArchive::operator>>(int& v) {
     DWORD d;
     GetLE(d);
     v = static_cast<int>(d);
     return *this;
 }
 
-CArchive& CArchive::operator>>(LONGLONG& v)
-{
+CArchive& CArchive::operator>>(LONGLONG& v) {
     ULONGLONG d;
     GetLE(d);
     v = static_cast<LONGLONG>(d);
     return *this;
 }
 
-CArchive& CArchive::operator>>(float& v)
-{
+CArchive& CArchive::operator>>(float& v) {
     DWORD bits;
     GetLE(bits);
     std::memcpy(&v, &bits, sizeof v);
     return *this;
 }
 
-CArchive& CArchive::operator>>(double& v)
-{
+CArchive& CArchive::operator>>(double& v) {
     ULONGLONG bits;
     GetLE(bits);
     std::memcpy(&v, &bits, sizeof v);
     return *this;
 }
 
-void CArchive::WriteStringLength(size_t length)
-{
+void CArchive::WriteStringLength(size_t length) {
     if (length < 0xFF) {
         *this << static_cast<BYTE>(length);
     } else if (length < 0xFFFE) {
@@ -282,39 +246,33 @@ void CArchive::WriteStringLength(size_t length)
     }
 }
 
-size_t CArchive::ReadStringLength(bool& wide)
-{
+size_t CArchive::ReadStringLength(bool& wide) {
     wide = false;
     BYTE b;
     WORD w;
     *this >> b;
-    if (b < 0xFF)
-        return b;
+    if (b < 0xFF) return b;
     *this >> w;
     if (w == 0xFFFE) {
         // 16-bit characters follow; their count comes in a second prefix.
         wide = true;
         *this >> b;
-        if (b < 0xFF)
-            return b;
+        if (b < 0xFF) return b;
         *this >> w;
     }
-    if (w < 0xFFFF)
-        return w;
+    if (w < 0xFFFF) return w;
     DWORD d;
     *this >> d;
     return d;
 }
 
-CArchive& CArchive::operator<<(const CString& s)
-{
+CArchive& CArchive::operator<<(const CString& s) {
     WriteStringLength(static_cast<size_t>(s.GetLength()));
     Write(static_cast<LPCTSTR>(s), static_cast<UINT>(s.GetLength()));
     return *this;
 }
 
-bool CArchive::Remaining(ULONGLONG& bytes) const
-{
+bool CArchive::Remaining(ULONGLONG& bytes) const {
     try {
         ULONGLONG length = m_pFile->GetLength();
         ULONGLONG position = m_pFile->GetPosition();
@@ -326,8 +284,7 @@ bool CArchive::Remaining(ULONGLONG& bytes) const
     }
 }
 
-void CArchive::ReadExactly(std::vector<BYTE>& out, ULONGLONG n)
-{
+void CArchive::ReadExactly(std::vector<BYTE>& out, ULONGLONG n) {
     out.clear();
     ULONGLONG left = 0;
     if (Remaining(left) && n > left)
@@ -336,13 +293,11 @@ void CArchive::ReadExactly(std::vector<BYTE>& out, ULONGLONG n)
         size_t have = out.size();
         size_t piece = static_cast<size_t>(std::min<ULONGLONG>(n - have, kReadPiece));
         out.resize(have + piece);
-        if (Read(out.data() + have, static_cast<UINT>(piece)) != piece)
-            ThrowEnd();
+        if (Read(out.data() + have, static_cast<UINT>(piece)) != piece) ThrowEnd();
     }
 }
 
-CArchive& CArchive::operator>>(CString& s)
-{
+CArchive& CArchive::operator>>(CString& s) {
     RequireLoading();
     bool wide = false;
     ULONGLONG length = ReadStringLength(wide);

@@ -47,7 +47,7 @@ public:
     CArchive& operator<<(WORD v) { return PutLE(v); }
     CArchive& operator<<(short v) { return PutLE(static_cast<WORD>(v)); }
     CArchive& operator<<(int v) { return PutLE(static_cast<DWORD>(v)); }  // also LONG and BOOL
-    CArchive& operator<<(DWORD v) { return PutLE(v); }                   // also UINT
+    CArchive& operator<<(DWORD v) { return PutLE(v); }                    // also UINT
     CArchive& operator<<(LONGLONG v) { return PutLE(static_cast<ULONGLONG>(v)); }
     CArchive& operator<<(ULONGLONG v) { return PutLE(v); }
     CArchive& operator<<(float v);
@@ -75,21 +75,17 @@ private:
     CArchive& Put(const void* p, UINT n);
     CArchive& Get(void* p, UINT n);
     template <class U>
-    CArchive& PutLE(U v)
-    {
+    CArchive& PutLE(U v) {
         BYTE b[sizeof(U)];
-        for (size_t i = 0; i < sizeof(U); ++i)
-            b[i] = static_cast<BYTE>(v >> (8 * i));
+        for (size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<BYTE>(v >> (8 * i));
         return Put(b, sizeof(U));
     }
     template <class U>
-    CArchive& GetLE(U& v)
-    {
+    CArchive& GetLE(U& v) {
         BYTE b[sizeof(U)];
         Get(b, sizeof(U));
         U r = 0;
-        for (size_t i = 0; i < sizeof(U); ++i)
-            r |= static_cast<U>(static_cast<U>(b[i]) << (8 * i));
+        for (size_t i = 0; i < sizeof(U); ++i) r |= static_cast<U>(static_cast<U>(b[i]) << (8 * i));
         v = r;
         return *this;
     }

@@ -31,7 +31,9 @@ HDC CDC::Detach() {
     return h;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+BOOL CDC::CreateCompatibleDC(CDC* dc) {
+    return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr));
+}
 
 BOOL CDC::DeleteDC() {
     if (!m_hDC) return FALSE;
@@ -49,7 +51,8 @@ CBrush* CDC::SelectObject(CBrush* brush) {
 }
 CFont* CDC::SelectObject(CFont* font) {
     HGDIOBJ old = ::SelectObject(m_hDC, Handle(font));
-    if (m_hAttribDC && m_hAttribDC != m_hDC) ::SelectObject(m_hAttribDC, Handle(font));  // measuring follows
+    if (m_hAttribDC && m_hAttribDC != m_hDC)
+        ::SelectObject(m_hAttribDC, Handle(font));  // measuring follows
     return CFont::FromHandle(static_cast<HFONT>(old));
 }
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
@@ -62,7 +65,8 @@ CGdiObject* CDC::SelectStockObject(int index) {
     HGDIOBJ stock = ::GetStockObject(index);
     if (!stock) return nullptr;
     HGDIOBJ old = ::SelectObject(m_hDC, stock);
-    if (GetObjectType(stock) == OBJ_FONT && m_hAttribDC && m_hAttribDC != m_hDC) ::SelectObject(m_hAttribDC, stock);
+    if (GetObjectType(stock) == OBJ_FONT && m_hAttribDC && m_hAttribDC != m_hDC)
+        ::SelectObject(m_hAttribDC, stock);
     return CGdiObject::FromHandle(old);
 }
 
@@ -93,11 +97,21 @@ auto SetBoth(HDC out, HDC attrib, F set) {
     return old;
 }
 
-COLORREF CDC::SetTextColor(COLORREF c) { return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetTextColor(h, c); }); }
-COLORREF CDC::SetBkColor(COLORREF c) { return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetBkColor(h, c); }); }
-int CDC::SetBkMode(int mode) { return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetBkMode(h, mode); }); }
-UINT CDC::SetTextAlign(UINT a) { return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetTextAlign(h, a); }); }
-int CDC::SetROP2(int mode) { return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetROP2(h, mode); }); }
+COLORREF CDC::SetTextColor(COLORREF c) {
+    return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetTextColor(h, c); });
+}
+COLORREF CDC::SetBkColor(COLORREF c) {
+    return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetBkColor(h, c); });
+}
+int CDC::SetBkMode(int mode) {
+    return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetBkMode(h, mode); });
+}
+UINT CDC::SetTextAlign(UINT a) {
+    return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetTextAlign(h, a); });
+}
+int CDC::SetROP2(int mode) {
+    return SetBoth(m_hDC, m_hAttribDC, [&](HDC h) { return ::SetROP2(h, mode); });
+}
 
 SIZE CDC::GetTextExtent(LPCSTR text, int length) const {
     SIZE s{0, 0};
@@ -105,15 +119,17 @@ SIZE CDC::GetTextExtent(LPCSTR text, int length) const {
     return s;
 }
 
-BOOL CDC::DrawState(POINT pt, SIZE size, LPCSTR text, UINT flags, BOOL prefixText, int textLength, HBRUSH brush) {
+BOOL CDC::DrawState(POINT pt, SIZE size, LPCSTR text, UINT flags, BOOL prefixText, int textLength,
+                    HBRUSH brush) {
     UINT kind = prefixText ? DST_PREFIXTEXT : DST_TEXT;
-    return ::DrawStateA(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), static_cast<WPARAM>(textLength), pt.x,
-                        pt.y, size.cx, size.cy, (flags & ~0x000Fu) | kind);
+    return ::DrawStateA(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text),
+                        static_cast<WPARAM>(textLength), pt.x, pt.y, size.cx, size.cy,
+                        (flags & ~0x000Fu) | kind);
 }
 
 BOOL CDC::DrawState(POINT pt, SIZE size, HICON icon, UINT flags, HBRUSH brush) {
-    return ::DrawStateA(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, pt.x, pt.y, size.cx, size.cy,
-                        (flags & ~0x000Fu) | DST_ICON);
+    return ::DrawStateA(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, pt.x, pt.y,
+                        size.cx, size.cy, (flags & ~0x000Fu) | DST_ICON);
 }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF colour) {
@@ -130,7 +146,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
 
 void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight) {
     if (!rect) return;
-    Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+    Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft,
+               bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
@@ -141,7 +158,8 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 }
 
 BOOL CDC::FillRgn(CRgn* region, CBrush* brush) {
-    return ::FillRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+    return ::FillRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr,
+                     brush ? static_cast<HBRUSH>(*brush) : nullptr);
 }
 
 POINT CDC::MoveTo(int x, int y) {

@@ -38,9 +38,13 @@ public:
     CBitmap* SelectObject(CBitmap* bitmap);
     CGdiObject* SelectObject(CGdiObject* object);
     CGdiObject* SelectStockObject(int index);
-    int SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
+    int SelectClipRgn(CRgn* region) {
+        return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr);
+    }
     int GetClipBox(LPRECT box) const { return ::GetClipBox(m_hDC, box); }
-    int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
+    int IntersectClipRect(int l, int t, int r, int b) {
+        return ::IntersectClipRect(m_hDC, l, t, r, b);
+    }
     int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
     POINT SetViewportOrg(int x, int y);
     POINT SetWindowOrg(int x, int y);
@@ -56,9 +60,14 @@ public:
     int SetROP2(int mode);
 
     // Text.
-    BOOL TextOut(int x, int y, LPCSTR text, int length) { return ::TextOutA(m_hDC, x, y, text, length); }
-    BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text, text.GetLength()); }
-    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx = nullptr) {
+    BOOL TextOut(int x, int y, LPCSTR text, int length) {
+        return ::TextOutA(m_hDC, x, y, text, length);
+    }
+    BOOL TextOut(int x, int y, const CString& text) {
+        return TextOut(x, y, text, text.GetLength());
+    }
+    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                    const int* dx = nullptr) {
         return ::ExtTextOutA(m_hDC, x, y, options, rect, text, count, dx);
     }
     int DrawText(LPCSTR text, int length, LPRECT rect, UINT format) {
@@ -69,22 +78,30 @@ public:
     }
     SIZE GetTextExtent(LPCSTR text, int length) const;
     SIZE GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
-    BOOL GetTextMetrics(LPTEXTMETRICA metrics) const { return ::GetTextMetricsA(m_hAttribDC, metrics); }
+    BOOL GetTextMetrics(LPTEXTMETRICA metrics) const {
+        return ::GetTextMetricsA(m_hAttribDC, metrics);
+    }
     // Text, DST_PREFIXTEXT or DST_TEXT as asked, in the DSS_xxx state of `flags`.
-    BOOL DrawState(POINT pt, SIZE size, LPCSTR text, UINT flags, BOOL prefixText = TRUE, int textLength = 0,
-                   HBRUSH brush = nullptr);
+    BOOL DrawState(POINT pt, SIZE size, LPCSTR text, UINT flags, BOOL prefixText = TRUE,
+                   int textLength = 0, HBRUSH brush = nullptr);
     BOOL DrawState(POINT pt, SIZE size, HICON icon, UINT flags, HBRUSH brush = nullptr);
 
     // Shapes and pixels.
-    void FillRect(const RECT* rect, CBrush* brush) { ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
-    void FrameRect(const RECT* rect, CBrush* brush) { ::FrameRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+    void FillRect(const RECT* rect, CBrush* brush) {
+        ::FillRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+    }
+    void FrameRect(const RECT* rect, CBrush* brush) {
+        ::FrameRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+    }
     void InvertRect(const RECT* rect) { ::InvertRect(m_hDC, rect); }
     void FillSolidRect(const RECT* rect, COLORREF colour);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
     // A one-pixel frame: top and left in one colour, bottom and right in the other.
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
-    BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+    BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+        return ::DrawEdge(m_hDC, rect, edge, flags);
+    }
     void DrawFocusRect(const RECT* rect) { ::DrawFocusRect(m_hDC, rect); }
     BOOL FillRgn(CRgn* region, CBrush* brush);
     BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
@@ -106,12 +123,14 @@ public:
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
         return ::BitBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, xSrc, ySrc, rop);
     }
-    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                    DWORD rop) {
-        return ::StretchBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, xSrc, ySrc, srcWidth, srcHeight,
-                            rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, DWORD rop) {
+        return ::StretchBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, xSrc, ySrc,
+                            srcWidth, srcHeight, rop);
     }
-    BOOL PatBlt(int x, int y, int width, int height, DWORD rop) { return ::PatBlt(m_hDC, x, y, width, height, rop); }
+    BOOL PatBlt(int x, int y, int width, int height, DWORD rop) {
+        return ::PatBlt(m_hDC, x, y, width, height, rop);
+    }
 
     HDC m_hDC = nullptr;
     HDC m_hAttribDC = nullptr;

@@ -13,19 +13,16 @@ IMPLEMENT_DYNAMIC(CArchiveException, CException)
 
 namespace {
 
-BOOL CopyMessage(LPTSTR error, UINT maxError, const CString& text)
-{
-    if (error == nullptr || maxError == 0)
-        return FALSE;
+BOOL CopyMessage(LPTSTR error, UINT maxError, const CString& text) {
+    if (error == nullptr || maxError == 0) return FALSE;
     std::snprintf(error, maxError, "%s", static_cast<LPCTSTR>(text));
     return TRUE;
 }
 
 // "file: cause", or the cause alone when no file is known.
-BOOL CopyCause(LPTSTR error, UINT maxError, UINT* helpContext, const CString& fileName, const char* cause)
-{
-    if (helpContext != nullptr)
-        *helpContext = 0;
+BOOL CopyCause(LPTSTR error, UINT maxError, UINT* helpContext, const CString& fileName,
+               const char* cause) {
+    if (helpContext != nullptr) *helpContext = 0;
     CString text;
     if (fileName.IsEmpty())
         text = cause;
@@ -36,91 +33,77 @@ BOOL CopyCause(LPTSTR error, UINT maxError, UINT* helpContext, const CString& fi
 
 }  // namespace
 
-void CException::Delete()
-{
-    if (m_bAutoDelete)
-        delete this;
+void CException::Delete() {
+    if (m_bAutoDelete) delete this;
 }
 
-BOOL CException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext)
-{
-    if (helpContext != nullptr)
-        *helpContext = 0;
-    if (error != nullptr && maxError > 0)
-        error[0] = '\0';
+BOOL CException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext) {
+    if (helpContext != nullptr) *helpContext = 0;
+    if (error != nullptr && maxError > 0) error[0] = '\0';
     return FALSE;
 }
 
-BOOL CMemoryException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext)
-{
-    if (helpContext != nullptr)
-        *helpContext = 0;
+BOOL CMemoryException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext) {
+    if (helpContext != nullptr) *helpContext = 0;
     return CopyMessage(error, maxError, "Out of memory.");
 }
 
-int CFileException::ErrnoToException(int error)
-{
+int CFileException::ErrnoToException(int error) {
     switch (error) {
-    case 0:
-        return none;
-    case ENOENT:
-        return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return badPath;
-    case EMFILE:
-    case ENFILE:
-        return tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EEXIST:
-        return accessDenied;
-    case EBADF:
-        return invalidFile;
-    case EBUSY:
-        return sharingViolation;
-    case ESPIPE:
-    case EINVAL:
-        return badSeek;
-    case EIO:
-        return hardIO;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return diskFull;
-    default:
-        return generic;
+        case 0: return none;
+        case ENOENT: return fileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return badPath;
+        case EMFILE:
+        case ENFILE: return tooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case EEXIST: return accessDenied;
+        case EBADF: return invalidFile;
+        case EBUSY: return sharingViolation;
+        case ESPIPE:
+        case EINVAL: return badSeek;
+        case EIO: return hardIO;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return diskFull;
+        default: return generic;
     }
 }
 
-void CFileException::ThrowErrno(int error, LPCTSTR fileName)
-{
+void CFileException::ThrowErrno(int error, LPCTSTR fileName) {
     AfxThrowFileException(ErrnoToException(error), error, fileName);
 }
 
-void CFileException::ThrowOsError(LONG osError, LPCTSTR fileName)
-{
-    ThrowErrno(osError, fileName);
-}
+void CFileException::ThrowOsError(LONG osError, LPCTSTR fileName) { ThrowErrno(osError, fileName); }
 
-BOOL CFileException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext)
-{
+BOOL CFileException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext) {
     static const char* const kCauses[] = {
-        "No error occurred.",        "An unspecified error occurred.", "The file was not found.",
-        "The path is invalid.",      "Too many files are open.",       "Access to the file was denied.",
-        "The file handle is invalid.", "The current folder cannot be removed.", "The folder is full.",
-        "The seek failed.",          "A hardware I/O error occurred.", "A sharing violation occurred.",
-        "A locking violation occurred.", "The disk is full.",          "The end of the file was reached.",
+        "No error occurred.",
+        "An unspecified error occurred.",
+        "The file was not found.",
+        "The path is invalid.",
+        "Too many files are open.",
+        "Access to the file was denied.",
+        "The file handle is invalid.",
+        "The current folder cannot be removed.",
+        "The folder is full.",
+        "The seek failed.",
+        "A hardware I/O error occurred.",
+        "A sharing violation occurred.",
+        "A locking violation occurred.",
+        "The disk is full.",
+        "The end of the file was reached.",
     };
-    const char* cause = (m_cause >= 0 && m_cause <= endOfFile) ? kCauses[m_cause] : kCauses[generic];
+    const char* cause =
+        (m_cause >= 0 && m_cause <= endOfFile) ? kCauses[m_cause] : kCauses[generic];
     return CopyCause(error, maxError, helpContext, m_strFileName, cause);
 }
 
-BOOL CArchiveException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext)
-{
+BOOL CArchiveException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext) {
     static const char* const kCauses[] = {
         "No error occurred.",
         "An unspecified error occurred.",
@@ -131,31 +114,21 @@ BOOL CArchiveException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpC
         "The archive holds an unknown class.",
         "The archive holds an unsupported version of a class.",
     };
-    const char* cause = (m_cause >= 0 && m_cause <= badSchema) ? kCauses[m_cause] : kCauses[generic];
+    const char* cause =
+        (m_cause >= 0 && m_cause <= badSchema) ? kCauses[m_cause] : kCauses[generic];
     return CopyCause(error, maxError, helpContext, m_strFileName, cause);
 }
 
-void AfxThrowMemoryException()
-{
-    throw new CMemoryException;
-}
+void AfxThrowMemoryException() { throw new CMemoryException; }
 
-void AfxThrowNotSupportedException()
-{
-    throw new CNotSupportedException;
-}
+void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
 
-void AfxThrowResourceException()
-{
-    throw new CResourceException;
-}
+void AfxThrowResourceException() { throw new CResourceException; }
 
-void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName)
-{
+void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
     throw new CFileException(cause, osError, fileName);
 }
 
-void AfxThrowArchiveException(int cause, LPCTSTR archiveName)
-{
+void AfxThrowArchiveException(int cause, LPCTSTR archiveName) {
     throw new CArchiveException(cause, archiveName);
 }

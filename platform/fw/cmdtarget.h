@@ -12,12 +12,12 @@ typedef void (CCmdTarget::*AFX_PMSG)();
 constexpr UINT_PTR AfxSig_end = 0;
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;   // the window message
-    UINT nCode;      // control notification or command code
-    UINT nID;        // control id, 0 for window messages
-    UINT nLastID;    // last id of a range
-    UINT_PTR nSig;   // the handler's signature
-    AFX_PMSG pfn;    // the handler
+    UINT nMessage;  // the window message
+    UINT nCode;     // control notification or command code
+    UINT nID;       // control id, 0 for window messages
+    UINT nLastID;   // last id of a range
+    UINT_PTR nSig;  // the handler's signature
+    AFX_PMSG pfn;   // the handler
 };
 
 struct AFX_MSGMAP {
@@ -25,25 +25,23 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                       \
-protected:                                          \
-    static const AFX_MSGMAP* GetThisMessageMap();   \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                    \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                               \
-    {                                                                             \
-        using ThisClass [[maybe_unused]] = theClass;                              \
-        using TheBaseClass = baseClass;                                           \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
+        using TheBaseClass = baseClass;                                               \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                            \
-    {0, 0, 0, 0, AfxSig_end, nullptr}                                                \
-    }                                                                                \
-    ;                                                                                \
+#define END_MESSAGE_MAP()                                                                         \
+    { 0, 0, 0, 0, AfxSig_end, nullptr }                                                           \
+    }                                                                                             \
+    ;                                                                                             \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-    return &messageMap;                                                              \
+    return &messageMap;                                                                           \
     }
 
 class CCmdTarget : public CObject {
@@ -64,7 +62,9 @@ protected:
 const AFX_MSGMAP* AfxGetMessageMap(const CCmdTarget* target);
 
 // The first entry of a table (not of its base maps) that matches, or null.
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* entry, UINT message, UINT code, UINT id);
+const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* entry, UINT message, UINT code,
+                                            UINT id);
 
 // The first matching entry of a map and of the maps it is chained to, or null.
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntryInMap(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
+const AFX_MSGMAP_ENTRY* AfxFindMessageEntryInMap(const AFX_MSGMAP* map, UINT message, UINT code,
+                                                 UINT id);

@@ -10,10 +10,10 @@ class CArchive;
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;                  // 0xFFFF: not serializable
+    UINT m_wSchema;                   // 0xFFFF: not serializable
     CObject* (*m_pfnCreateObject)();  // null: no dynamic creation
     CRuntimeClass* m_pBaseClass;
-    CRuntimeClass* m_pNextClass;      // the list of registered classes
+    CRuntimeClass* m_pNextClass;  // the list of registered classes
 
     // A new object of this class, or null when the class has no dynamic creation.
     CObject* CreateObject();
@@ -48,24 +48,25 @@ private:
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                       \
-public:                                                   \
-    static CRuntimeClass class##class_name;               \
+#define DECLARE_DYNAMIC(class_name)         \
+public:                                     \
+    static CRuntimeClass class##class_name; \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
     DECLARE_DYNAMIC(class_name)       \
     static CObject* CreateObject();
 
-#define PELMO_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, create)                          \
-    CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), schema, \
-                                                   create, RUNTIME_CLASS(base_class_name), nullptr};       \
-    static AFX_CLASSINIT _init_##class_name(&class_name::class##class_name);                               \
+#define PELMO_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, create) \
+    CRuntimeClass class_name::class##class_name = {                               \
+        #class_name, static_cast<int>(sizeof(class_name)), schema,                \
+        create,      RUNTIME_CLASS(base_class_name),       nullptr};              \
+    static AFX_CLASSINIT _init_##class_name(&class_name::class##class_name);      \
     CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     PELMO_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                     \
-    CObject* class_name::CreateObject() { return new class_name; }           \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)           \
+    CObject* class_name::CreateObject() { return new class_name; } \
     PELMO_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)

@@ -18,8 +18,7 @@ IMPLEMENT_DYNCREATE(CStringList, CObject)
 
 namespace pelmo::fw {
 
-void CollectionFault(const char* what)
-{
+void CollectionFault(const char* what) {
     std::fprintf(stderr, "pelmo framework: %s\n", what);
     std::abort();
 }
@@ -31,8 +30,7 @@ namespace {
 // Both string containers store a count and then their strings. Loading appends each
 // string as it is read, so a hostile count costs nothing beyond what the archive holds.
 template <class Container, class AddFn>
-void SerializeStrings(CArchive& ar, Container& strings, AddFn add)
-{
+void SerializeStrings(CArchive& ar, Container& strings, AddFn add) {
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<DWORD>(strings.GetCount()));
         strings.ForEach([&](const CString& s) { ar << s; });
@@ -49,12 +47,10 @@ void SerializeStrings(CArchive& ar, Container& strings, AddFn add)
 
 }  // namespace
 
-void CStringArray::Serialize(CArchive& ar)
-{
+void CStringArray::Serialize(CArchive& ar) {
     SerializeStrings(ar, *this, [this](CString&& s) { m_data.push_back(std::move(s)); });
 }
 
-void CStringList::Serialize(CArchive& ar)
-{
+void CStringList::Serialize(CArchive& ar) {
     SerializeStrings(ar, *this, [this](CString&& s) { AddTail(s); });
 }

@@ -30,18 +30,14 @@ public:
     BOOL IsEmpty() const { return m_data.empty(); }
     int GetUpperBound() const { return GetSize() - 1; }
 
-    void SetSize(int newSize, int growBy = -1)
-    {
-        if (growBy >= 0)
-            m_nGrowBy = growBy;
+    void SetSize(int newSize, int growBy = -1) {
+        if (growBy >= 0) m_nGrowBy = growBy;
         m_data.resize(static_cast<size_t>(std::max(newSize, 0)));
     }
     void FreeExtra() { m_data.shrink_to_fit(); }
     template <class F>
-    void ForEach(F f) const
-    {
-        for (const T& item : m_data)
-            f(item);
+    void ForEach(F f) const {
+        for (const T& item : m_data) f(item);
     }
     void RemoveAll() { m_data.clear(); }
 
@@ -54,21 +50,16 @@ public:
     const T* GetData() const { return m_data.data(); }
     T* GetData() { return m_data.data(); }
 
-    void SetAtGrow(int index, const T& element)
-    {
-        if (index < 0)
-            CollectionFault("SetAtGrow with a negative index");
-        if (index >= GetSize())
-            m_data.resize(static_cast<size_t>(index) + 1);
+    void SetAtGrow(int index, const T& element) {
+        if (index < 0) CollectionFault("SetAtGrow with a negative index");
+        if (index >= GetSize()) m_data.resize(static_cast<size_t>(index) + 1);
         m_data[static_cast<size_t>(index)] = element;
     }
-    int Add(const T& element)
-    {
+    int Add(const T& element) {
         m_data.push_back(element);
         return GetSize() - 1;
     }
-    int Append(const ArrayBase& src)
-    {
+    int Append(const ArrayBase& src) {
         int old = GetSize();
         if (&src == this) {
             std::vector<T> copy(m_data);
@@ -78,44 +69,32 @@ public:
         }
         return old;
     }
-    void Copy(const ArrayBase& src)
-    {
-        if (&src != this)
-            m_data = src.m_data;
+    void Copy(const ArrayBase& src) {
+        if (&src != this) m_data = src.m_data;
     }
     // An index at or beyond the end grows the array first, as the framework does.
-    void InsertAt(int index, const T& element, int count = 1)
-    {
-        if (index < 0 || count < 0)
-            CollectionFault("InsertAt with a negative index or count");
+    void InsertAt(int index, const T& element, int count = 1) {
+        if (index < 0 || count < 0) CollectionFault("InsertAt with a negative index or count");
         T copy(element);  // element may live in this array
-        if (index > GetSize())
-            m_data.resize(static_cast<size_t>(index));
+        if (index > GetSize()) m_data.resize(static_cast<size_t>(index));
         m_data.insert(m_data.begin() + index, static_cast<size_t>(count), copy);
     }
-    void InsertAt(int startIndex, ArrayBase* newArray)
-    {
-        if (newArray == nullptr || newArray->IsEmpty())
-            return;
+    void InsertAt(int startIndex, ArrayBase* newArray) {
+        if (newArray == nullptr || newArray->IsEmpty()) return;
         std::vector<T> copy(newArray->m_data);
-        if (startIndex < 0)
-            CollectionFault("InsertAt with a negative index");
-        if (startIndex > GetSize())
-            m_data.resize(static_cast<size_t>(startIndex));
+        if (startIndex < 0) CollectionFault("InsertAt with a negative index");
+        if (startIndex > GetSize()) m_data.resize(static_cast<size_t>(startIndex));
         m_data.insert(m_data.begin() + startIndex, copy.begin(), copy.end());
     }
-    void RemoveAt(int index, int count = 1)
-    {
+    void RemoveAt(int index, int count = 1) {
         if (index < 0 || count < 0 || index + count > GetSize())
             CollectionFault("RemoveAt out of range");
         m_data.erase(m_data.begin() + index, m_data.begin() + index + count);
     }
 
 protected:
-    size_t Check(int index) const
-    {
-        if (index < 0 || index >= GetSize())
-            CollectionFault("array index out of range");
+    size_t Check(int index) const {
+        if (index < 0 || index >= GetSize()) CollectionFault("array index out of range");
         return static_cast<size_t>(index);
     }
 
@@ -144,15 +123,13 @@ public:
     T& GetTail() { return NonEmpty(m_tail)->data; }
     const T& GetTail() const { return NonEmpty(m_tail)->data; }
 
-    T RemoveHead()
-    {
+    T RemoveHead() {
         Node* node = NonEmpty(m_head);
         T value = std::move(node->data);
         Unlink(node);
         return value;
     }
-    T RemoveTail()
-    {
+    T RemoveTail() {
         Node* node = NonEmpty(m_tail);
         T value = std::move(node->data);
         Unlink(node);
@@ -160,23 +137,16 @@ public:
     }
     POSITION AddHead(const T& element) { return Pos(LinkBefore(m_head, element)); }
     POSITION AddTail(const T& element) { return Pos(LinkAfter(m_tail, element)); }
-    void AddHead(ListBase* newList)
-    {
-        if (newList == nullptr)
-            return;
+    void AddHead(ListBase* newList) {
+        if (newList == nullptr) return;
         std::vector<T> items = newList->Items();
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            AddHead(*it);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) AddHead(*it);
     }
-    void AddTail(ListBase* newList)
-    {
-        if (newList == nullptr)
-            return;
-        for (const T& item : newList->Items())
-            AddTail(item);
+    void AddTail(ListBase* newList) {
+        if (newList == nullptr) return;
+        for (const T& item : newList->Items()) AddTail(item);
     }
-    void RemoveAll()
-    {
+    void RemoveAll() {
         Node* node = m_head;
         while (node != nullptr) {
             Node* next = node->next;
@@ -189,26 +159,22 @@ public:
 
     POSITION GetHeadPosition() const { return Pos(m_head); }
     POSITION GetTailPosition() const { return Pos(m_tail); }
-    T& GetNext(POSITION& pos)
-    {
+    T& GetNext(POSITION& pos) {
         Node* node = At(pos);
         pos = Pos(node->next);
         return node->data;
     }
-    const T& GetNext(POSITION& pos) const
-    {
+    const T& GetNext(POSITION& pos) const {
         Node* node = At(pos);
         pos = Pos(node->next);
         return node->data;
     }
-    T& GetPrev(POSITION& pos)
-    {
+    T& GetPrev(POSITION& pos) {
         Node* node = At(pos);
         pos = Pos(node->prev);
         return node->data;
     }
-    const T& GetPrev(POSITION& pos) const
-    {
+    const T& GetPrev(POSITION& pos) const {
         Node* node = At(pos);
         pos = Pos(node->prev);
         return node->data;
@@ -217,72 +183,55 @@ public:
     const T& GetAt(POSITION pos) const { return At(pos)->data; }
     void SetAt(POSITION pos, const T& element) { At(pos)->data = element; }
     void RemoveAt(POSITION pos) { Unlink(At(pos)); }
-    POSITION InsertBefore(POSITION pos, const T& element)
-    {
-        if (pos == nullptr)
-            return AddHead(element);
+    POSITION InsertBefore(POSITION pos, const T& element) {
+        if (pos == nullptr) return AddHead(element);
         return Pos(LinkBefore(At(pos), element));
     }
-    POSITION InsertAfter(POSITION pos, const T& element)
-    {
-        if (pos == nullptr)
-            return AddTail(element);
+    POSITION InsertAfter(POSITION pos, const T& element) {
+        if (pos == nullptr) return AddTail(element);
         return Pos(LinkAfter(At(pos), element));
     }
 
     template <class F>
-    void ForEach(F f) const
-    {
-        for (Node* node = m_head; node != nullptr; node = node->next)
-            f(node->data);
+    void ForEach(F f) const {
+        for (Node* node = m_head; node != nullptr; node = node->next) f(node->data);
     }
 
     // The first position after startAfter (or from the head) that holds value.
-    POSITION Find(const T& value, POSITION startAfter = nullptr) const
-    {
+    POSITION Find(const T& value, POSITION startAfter = nullptr) const {
         Node* node = startAfter == nullptr ? m_head : At(startAfter)->next;
         for (; node != nullptr; node = node->next) {
-            if (node->data == value)
-                return Pos(node);
+            if (node->data == value) return Pos(node);
         }
         return nullptr;
     }
     // The position of the index-th element (0-based), or null.
-    POSITION FindIndex(int index) const
-    {
-        if (index < 0 || index >= m_nCount)
-            return nullptr;
+    POSITION FindIndex(int index) const {
+        if (index < 0 || index >= m_nCount) return nullptr;
         Node* node = m_head;
-        while (index-- > 0)
-            node = node->next;
+        while (index-- > 0) node = node->next;
         return Pos(node);
     }
 
 protected:
-    std::vector<T> Items() const
-    {
+    std::vector<T> Items() const {
         std::vector<T> items;
-        for (Node* node = m_head; node != nullptr; node = node->next)
-            items.push_back(node->data);
+        for (Node* node = m_head; node != nullptr; node = node->next) items.push_back(node->data);
         return items;
     }
 
 private:
     static POSITION Pos(Node* node) { return reinterpret_cast<POSITION>(node); }
-    static Node* At(POSITION pos)
-    {
+    static Node* At(POSITION pos) {
         if (pos == nullptr || pos == BEFORE_START_POSITION)
             CollectionFault("list position is null");
         return reinterpret_cast<Node*>(pos);
     }
-    static Node* NonEmpty(Node* node)
-    {
-        if (node == nullptr)
-            CollectionFault("list is empty");
+    static Node* NonEmpty(Node* node) {
+        if (node == nullptr) CollectionFault("list is empty");
         return node;
     }
-    Node* LinkBefore(Node* before, const T& element)
-    {
+    Node* LinkBefore(Node* before, const T& element) {
         Node* node = new Node{before, before ? before->prev : m_tail, element};
         if (node->prev)
             node->prev->next = node;
@@ -295,8 +244,7 @@ private:
         ++m_nCount;
         return node;
     }
-    Node* LinkAfter(Node* after, const T& element)
-    {
+    Node* LinkAfter(Node* after, const T& element) {
         Node* node = new Node{after ? after->next : m_head, after, element};
         if (node->next)
             node->next->prev = node;
@@ -309,8 +257,7 @@ private:
         ++m_nCount;
         return node;
     }
-    void Unlink(Node* node)
-    {
+    void Unlink(Node* node) {
         if (node->prev)
             node->prev->next = node->next;
         else

@@ -36,15 +36,11 @@ public:
     // Any integer type, so that an unsigned index is not ambiguous with the built-in
     // subscript of the LPCTSTR conversion.
     template <class Index>
-        requires std::is_integral_v<Index>
-    TCHAR operator[](Index index) const
-    {
+    requires std::is_integral_v<Index> TCHAR operator[](Index index) const {
         if constexpr (std::is_signed_v<Index>) {
-            if (index < 0)
-                return '\0';
+            if (index < 0) return '\0';
         }
-        if (static_cast<unsigned long long>(index) >= m_s.size())
-            return '\0';
+        if (static_cast<unsigned long long>(index) >= m_s.size()) return '\0';
         return m_s[static_cast<size_t>(index)];
     }
     operator LPCTSTR() const { return m_s.c_str(); }

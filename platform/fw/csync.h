@@ -23,7 +23,8 @@ public:
 class CMutex : public CSyncObject {
     DECLARE_DYNAMIC(CMutex)
 public:
-    explicit CMutex(BOOL initiallyOwn = FALSE, LPCTSTR name = nullptr, LPSECURITY_ATTRIBUTES attributes = nullptr);
+    explicit CMutex(BOOL initiallyOwn = FALSE, LPCTSTR name = nullptr,
+                    LPSECURITY_ATTRIBUTES attributes = nullptr);
     BOOL Unlock() override;
     using CSyncObject::Unlock;
 };

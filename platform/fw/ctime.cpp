@@ -5,23 +5,22 @@
 
 namespace {
 
-struct tm Local(time_t t)
-{
+struct tm Local(time_t t) {
     struct tm out {};
     localtime_r(&t, &out);
     return out;
 }
 
 // The original platform's "#" flag (no leading zeros) is "-" for the host's strftime.
-std::string HostFormat(LPCTSTR format)
-{
+std::string HostFormat(LPCTSTR format) {
     std::string out;
     for (const char* p = format; *p != '\0'; ++p) {
         out += *p;
         if (*p == '%') {
             if (p[1] == '%') {
                 out += *++p;
-            } else if (p[1] == '#' && p[2] != '\0' && std::strchr("dHIjmMSUwWyY", p[2]) != nullptr) {
+            } else if (p[1] == '#' && p[2] != '\0' &&
+                       std::strchr("dHIjmMSUwWyY", p[2]) != nullptr) {
                 out += '-';
                 ++p;
             }
@@ -30,10 +29,8 @@ std::string HostFormat(LPCTSTR format)
     return out;
 }
 
-CString FormatTm(const struct tm& tm, LPCTSTR format)
-{
-    if (format == nullptr || *format == '\0')
-        return CString();
+CString FormatTm(const struct tm& tm, LPCTSTR format) {
+    if (format == nullptr || *format == '\0') return CString();
     std::string fmt = HostFormat(format);
     // A format can legitimately expand to nothing, so grow a little and then give up.
     for (size_t size = 128; size <= 64 * 1024; size *= 4) {
@@ -49,11 +46,9 @@ CString FormatTm(const struct tm& tm, LPCTSTR format)
 
 }  // namespace
 
-CString CTimeSpan::Format(LPCTSTR format) const
-{
+CString CTimeSpan::Format(LPCTSTR format) const {
     CString out;
-    if (format == nullptr)
-        return out;
+    if (format == nullptr) return out;
     CString piece;
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') {
@@ -61,35 +56,31 @@ CString CTimeSpan::Format(LPCTSTR format) const
             continue;
         }
         char code = *++p;
-        if (code == '\0')
-            break;  // a lone % at the end stands for nothing
+        if (code == '\0') break;  // a lone % at the end stands for nothing
         switch (code) {
-        case 'D':
-            piece.Format("%lld", static_cast<long long>(GetDays()));
-            out += piece;
-            break;
-        case 'H':
-            piece.Format("%02d", static_cast<int>(GetHours()));
-            out += piece;
-            break;
-        case 'M':
-            piece.Format("%02d", static_cast<int>(GetMinutes()));
-            out += piece;
-            break;
-        case 'S':
-            piece.Format("%02d", static_cast<int>(GetSeconds()));
-            out += piece;
-            break;
-        default:
-            out += code;
-            break;
+            case 'D':
+                piece.Format("%lld", static_cast<long long>(GetDays()));
+                out += piece;
+                break;
+            case 'H':
+                piece.Format("%02d", static_cast<int>(GetHours()));
+                out += piece;
+                break;
+            case 'M':
+                piece.Format("%02d", static_cast<int>(GetMinutes()));
+                out += piece;
+                break;
+            case 'S':
+                piece.Format("%02d", static_cast<int>(GetSeconds()));
+                out += piece;
+                break;
+            default: out += code; break;
         }
     }
     return out;
 }
 
-CTime::CTime(int year, int month, int day, int hour, int min, int sec, int dst)
-{
+CTime::CTime(int year, int month, int day, int hour, int min, int sec, int dst) {
     struct tm tm {};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -102,22 +93,15 @@ CTime::CTime(int year, int month, int day, int hour, int min, int sec, int dst)
     m_time = t == static_cast<time_t>(-1) ? 0 : t;
 }
 
-CTime CTime::GetCurrentTime()
-{
-    return CTime(::time(nullptr));
-}
+CTime CTime::GetCurrentTime() { return CTime(::time(nullptr)); }
 
-struct tm* CTime::GetLocalTm(struct tm* out) const
-{
-    if (out == nullptr)
-        return nullptr;
+struct tm* CTime::GetLocalTm(struct tm* out) const {
+    if (out == nullptr) return nullptr;
     return localtime_r(&m_time, out);
 }
 
-struct tm* CTime::GetGmtTm(struct tm* out) const
-{
-    if (out == nullptr)
-        return nullptr;
+struct tm* CTime::GetGmtTm(struct tm* out) const {
+    if (out == nullptr) return nullptr;
     return gmtime_r(&m_time, out);
 }
 
@@ -129,13 +113,9 @@ int CTime::GetMinute() const { return Local(m_time).tm_min; }
 int CTime::GetSecond() const { return Local(m_time).tm_sec; }
 int CTime::GetDayOfWeek() const { return Local(m_time).tm_wday + 1; }
 
-CString CTime::Format(LPCTSTR format) const
-{
-    return FormatTm(Local(m_time), format);
-}
+CString CTime::Format(LPCTSTR format) const { return FormatTm(Local(m_time), format); }
 
-CString CTime::FormatGmt(LPCTSTR format) const
-{
+CString CTime::FormatGmt(LPCTSTR format) const {
     struct tm tm {};
     gmtime_r(&m_time, &tm);
     return FormatTm(tm, format);

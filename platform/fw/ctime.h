@@ -10,9 +10,9 @@ public:
     CTimeSpan() = default;
     CTimeSpan(time_t seconds) : m_timeSpan(seconds) {}
     CTimeSpan(LONG days, int hours, int mins, int secs)
-        : m_timeSpan(secs + 60 * (static_cast<time_t>(mins) + 60 * (static_cast<time_t>(hours) + 24 * static_cast<time_t>(days))))
-    {
-    }
+        : m_timeSpan(secs +
+                     60 * (static_cast<time_t>(mins) +
+                           60 * (static_cast<time_t>(hours) + 24 * static_cast<time_t>(days)))) {}
 
     LONGLONG GetDays() const { return m_timeSpan / (24 * 3600); }
     LONGLONG GetTotalHours() const { return m_timeSpan / 3600; }
@@ -20,7 +20,9 @@ public:
     LONGLONG GetTotalMinutes() const { return m_timeSpan / 60; }
     LONG GetMinutes() const { return static_cast<LONG>(GetTotalMinutes() - GetTotalHours() * 60); }
     LONGLONG GetTotalSeconds() const { return m_timeSpan; }
-    LONG GetSeconds() const { return static_cast<LONG>(GetTotalSeconds() - GetTotalMinutes() * 60); }
+    LONG GetSeconds() const {
+        return static_cast<LONG>(GetTotalSeconds() - GetTotalMinutes() * 60);
+    }
     time_t GetTimeSpan() const { return m_timeSpan; }
 
     // %D days, %H hours (00-23), %M minutes, %S seconds, %% a percent sign; any other
@@ -30,13 +32,11 @@ public:
     CTimeSpan operator+(CTimeSpan other) const { return CTimeSpan(m_timeSpan + other.m_timeSpan); }
     CTimeSpan operator-(CTimeSpan other) const { return CTimeSpan(m_timeSpan - other.m_timeSpan); }
     CTimeSpan operator-() const { return CTimeSpan(-m_timeSpan); }
-    CTimeSpan& operator+=(CTimeSpan other)
-    {
+    CTimeSpan& operator+=(CTimeSpan other) {
         m_timeSpan += other.m_timeSpan;
         return *this;
     }
-    CTimeSpan& operator-=(CTimeSpan other)
-    {
+    CTimeSpan& operator-=(CTimeSpan other) {
         m_timeSpan -= other.m_timeSpan;
         return *this;
     }
@@ -64,8 +64,8 @@ public:
     struct tm* GetLocalTm(struct tm* out) const;
     struct tm* GetGmtTm(struct tm* out) const;
     int GetYear() const;
-    int GetMonth() const;      // 1-12
-    int GetDay() const;        // 1-31
+    int GetMonth() const;  // 1-12
+    int GetDay() const;    // 1-31
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
@@ -78,13 +78,11 @@ public:
     CTimeSpan operator-(CTime other) const { return CTimeSpan(m_time - other.m_time); }
     CTime operator-(CTimeSpan span) const { return CTime(m_time - span.GetTimeSpan()); }
     CTime operator+(CTimeSpan span) const { return CTime(m_time + span.GetTimeSpan()); }
-    CTime& operator+=(CTimeSpan span)
-    {
+    CTime& operator+=(CTimeSpan span) {
         m_time += span.GetTimeSpan();
         return *this;
     }
-    CTime& operator-=(CTimeSpan span)
-    {
+    CTime& operator-=(CTimeSpan span) {
         m_time -= span.GetTimeSpan();
         return *this;
     }

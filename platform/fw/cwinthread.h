@@ -20,7 +20,8 @@ public:
 
     // Starts the thread; with CREATE_SUSPENDED it waits for ResumeThread. FALSE when
     // the kernel could not create it (the object is left as it was).
-    BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES attributes = nullptr);
+    BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0,
+                      LPSECURITY_ATTRIBUTES attributes = nullptr);
 
     int GetThreadPriority();
     BOOL SetThreadPriority(int priority);
@@ -64,10 +65,12 @@ private:
 
 // Creates and starts a thread object of the given class (it must allow dynamic
 // creation), or a worker running proc(parameter). Null on failure.
-CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD createFlags = 0,
+                           LPSECURITY_ATTRIBUTES attributes = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter,
+                           int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                            DWORD createFlags = 0, LPSECURITY_ATTRIBUTES attributes = nullptr);
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD createFlags = 0, LPSECURITY_ATTRIBUTES attributes = nullptr);
 // Ends the calling framework thread with exitCode, deleting its object first.
 [[noreturn]] void AfxEndThread(UINT exitCode, BOOL deleteThread = TRUE);
 

@@ -17,8 +17,7 @@ struct PermanentMap {
     std::mutex lock;
     std::unordered_map<HWND, CWnd*> objects;
 };
-PermanentMap& Permanent()
-{
+PermanentMap& Permanent() {
     static PermanentMap* map = new PermanentMap;
     return *map;
 }
@@ -30,8 +29,7 @@ thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> t_temporary;
 // pruned of windows that are gone once it grows; nobody may use those objects any more.
 constexpr std::size_t kPruneAt = 256;
 
-void PruneTemporaries()
-{
+void PruneTemporaries() {
     for (auto it = t_temporary.begin(); it != t_temporary.end();) {
         if (!IsWindow(it->first)) {
             it->second->m_hWnd = nullptr;
@@ -44,27 +42,19 @@ void PruneTemporaries()
 
 }  // namespace
 
-CWnd::~CWnd()
-{
-    Detach();
-}
+CWnd::~CWnd() { Detach(); }
 
-CWnd* CWnd::FromHandlePermanent(HWND hwnd)
-{
-    if (hwnd == nullptr)
-        return nullptr;
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    if (hwnd == nullptr) return nullptr;
     PermanentMap& map = Permanent();
     std::lock_guard guard(map.lock);
     auto it = map.objects.find(hwnd);
     return it == map.objects.end() ? nullptr : it->second;
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd)
-{
-    if (hwnd == nullptr)
-        return nullptr;
-    if (CWnd* attached = FromHandlePermanent(hwnd))
-        return attached;
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    if (hwnd == nullptr) return nullptr;
+    if (CWnd* attached = FromHandlePermanent(hwnd)) return attached;
     if (t_temporary.size() >= kPruneAt && t_temporary.find(hwnd) == t_temporary.end())
         PruneTemporaries();
     std::unique_ptr<CWnd>& temporary = t_temporary[hwnd];
@@ -76,38 +66,30 @@ CWnd* CWnd::FromHandle(HWND hwnd)
     return temporary.get();
 }
 
-void CWnd::DeleteTempMap()
-{
+void CWnd::DeleteTempMap() {
     // Moved out first: a destructor must not see the map half cleared.
     auto temporaries = std::move(t_temporary);
     t_temporary.clear();
-    for (auto& [hwnd, object] : temporaries)
-        object->m_hWnd = nullptr;
+    for (auto& [hwnd, object] : temporaries) object->m_hWnd = nullptr;
 }
 
-BOOL CWnd::Attach(HWND hwnd)
-{
-    if (hwnd == nullptr || m_hWnd != nullptr)
-        return FALSE;
+BOOL CWnd::Attach(HWND hwnd) {
+    if (hwnd == nullptr || m_hWnd != nullptr) return FALSE;
     PermanentMap& map = Permanent();
     std::lock_guard guard(map.lock);
-    if (!map.objects.emplace(hwnd, this).second)
-        return FALSE;
+    if (!map.objects.emplace(hwnd, this).second) return FALSE;
     m_hWnd = hwnd;
     return TRUE;
 }
 
-HWND CWnd::Detach()
-{
+HWND CWnd::Detach() {
     HWND hwnd = m_hWnd;
-    if (hwnd == nullptr)
-        return nullptr;
+    if (hwnd == nullptr) return nullptr;
     {
         PermanentMap& map = Permanent();
         std::lock_guard guard(map.lock);
         auto it = map.objects.find(hwnd);
-        if (it != map.objects.end() && it->second == this)
-            map.objects.erase(it);
+        if (it != map.objects.end() && it->second == this) map.objects.erase(it);
     }
     m_hWnd = nullptr;
     return hwnd;

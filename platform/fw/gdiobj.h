@@ -33,7 +33,9 @@ class CPen : public CGdiObject {
 public:
     CPen() = default;
     CPen(int style, int width, COLORREF colour) { CreatePen(style, width, colour); }
-    BOOL CreatePen(int style, int width, COLORREF colour) { return Attach(::CreatePen(style, width, colour)); }
+    BOOL CreatePen(int style, int width, COLORREF colour) {
+        return Attach(::CreatePen(style, width, colour));
+    }
     BOOL CreatePenIndirect(const LOGPEN* pen) { return Attach(::CreatePenIndirect(pen)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
     static CPen* FromHandle(HPEN handle);
@@ -54,11 +56,12 @@ public:
 
 class CFont : public CGdiObject {
 public:
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                    BYTE pitchAndFamily, LPCSTR face) {
-        return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut,
-                                    charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                    BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face) {
+        return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic,
+                                    underline, strikeOut, charSet, outPrecision, clipPrecision,
+                                    quality, pitchAndFamily, face));
     }
     BOOL CreateFontIndirect(const LOGFONTA* font) { return Attach(::CreateFontIndirectA(font)); }
     int GetLogFont(LOGFONTA* font) const { return GetObject(sizeof(LOGFONTA), font); }
@@ -86,16 +89,26 @@ public:
     BOOL CreateEllipticRgn(int left, int top, int right, int bottom) {
         return Attach(::CreateEllipticRgn(left, top, right, bottom));
     }
-    BOOL CreateEllipticRgnIndirect(const RECT* rect) { return Attach(::CreateEllipticRgnIndirect(rect)); }
-    void SetRectRgn(int left, int top, int right, int bottom) { ::SetRectRgn(*this, left, top, right, bottom); }
-    void SetRectRgn(const RECT* rect) { ::SetRectRgn(*this, rect->left, rect->top, rect->right, rect->bottom); }
+    BOOL CreateEllipticRgnIndirect(const RECT* rect) {
+        return Attach(::CreateEllipticRgnIndirect(rect));
+    }
+    void SetRectRgn(int left, int top, int right, int bottom) {
+        ::SetRectRgn(*this, left, top, right, bottom);
+    }
+    void SetRectRgn(const RECT* rect) {
+        ::SetRectRgn(*this, rect->left, rect->top, rect->right, rect->bottom);
+    }
     // This region becomes src1 <mode> src2 (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY).
     int CombineRgn(CRgn* src1, CRgn* src2, int mode) {
-        return ::CombineRgn(*this, src1 ? static_cast<HRGN>(*src1) : nullptr, src2 ? static_cast<HRGN>(*src2) : nullptr,
-                            mode);
+        return ::CombineRgn(*this, src1 ? static_cast<HRGN>(*src1) : nullptr,
+                            src2 ? static_cast<HRGN>(*src2) : nullptr, mode);
     }
-    int CopyRgn(CRgn* src) { return ::CombineRgn(*this, src ? static_cast<HRGN>(*src) : nullptr, nullptr, RGN_COPY); }
-    BOOL EqualRgn(CRgn* other) const { return ::EqualRgn(*this, other ? static_cast<HRGN>(*other) : nullptr); }
+    int CopyRgn(CRgn* src) {
+        return ::CombineRgn(*this, src ? static_cast<HRGN>(*src) : nullptr, nullptr, RGN_COPY);
+    }
+    BOOL EqualRgn(CRgn* other) const {
+        return ::EqualRgn(*this, other ? static_cast<HRGN>(*other) : nullptr);
+    }
     int OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
     int GetRgnBox(LPRECT box) const { return ::GetRgnBox(*this, box); }
     BOOL PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }

@@ -6,18 +6,15 @@ namespace {
 
 // 0x80..0x9F of Windows-1252; the rest of the upper half equals Latin-1.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -35,8 +32,7 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
+bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
@@ -52,34 +48,26 @@ bool IsValidUtf8(std::string_view bytes)
             len = 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;  // no overlongs
-            if (c == 0xED)
-                hi = 0x9F;  // no surrogates
+            if (c == 0xE0) lo = 0xA0;  // no overlongs
+            if (c == 0xED) hi = 0x9F;  // no surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;  // nothing above U+10FFFF
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
         } else {
             return false;
         }
-        if (n - i < len)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
+        if (n - i < len) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
         for (size_t k = 2; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
         }
         i += len;
     }
     return true;
 }
 
-std::string Windows1252ToUtf8(std::string_view bytes)
-{
+std::string Windows1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char ch : bytes) {
@@ -94,20 +82,18 @@ std::string Windows1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string ToDisplayUtf8(std::string_view bytes)
-{
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
+std::string ToDisplayUtf8(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     return Windows1252ToUtf8(bytes);
 }
 
-std::string Utf16ToAnsi(const WCHAR* units, size_t count)
-{
+std::string Utf16ToAnsi(const WCHAR* units, size_t count) {
     std::string out;
     out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             AppendUtf8(out, cp);
             ++i;
@@ -118,8 +104,7 @@ std::string Utf16ToAnsi(const WCHAR* units, size_t count)
     return out;
 }
 
-std::string Utf16ToAnsi(std::u16string_view units)
-{
+std::string Utf16ToAnsi(std::u16string_view units) {
     static_assert(sizeof(char16_t) == sizeof(WCHAR));
     return Utf16ToAnsi(reinterpret_cast<const WCHAR*>(units.data()), units.size());
 }

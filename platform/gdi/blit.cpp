@@ -55,13 +55,23 @@ inline uint32_t Rop(DWORD rop, uint32_t s, uint32_t d, uint32_t pat) {
 }
 
 bool UsesSource(DWORD rop) {
-    return rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS;
+    return rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS &&
+           rop != WHITENESS;
 }
 
 bool KnownRop(DWORD rop) {
     switch (rop) {
-        case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case SRCERASE: case NOTSRCCOPY:
-        case PATCOPY: case PATINVERT: case DSTINVERT: case BLACKNESS: case WHITENESS: return true;
+        case SRCCOPY:
+        case SRCPAINT:
+        case SRCAND:
+        case SRCINVERT:
+        case SRCERASE:
+        case NOTSRCCOPY:
+        case PATCOPY:
+        case PATINVERT:
+        case DSTINVERT:
+        case BLACKNESS:
+        case WHITENESS: return true;
         default: return false;
     }
 }
@@ -90,7 +100,8 @@ private:
 
 }  // namespace
 
-BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                   DWORD rop) {
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
@@ -105,15 +116,32 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     ClampCoords(x, y, width, height, xSrc, ySrc, srcWidth, srcHeight);
     // Negative sizes mirror; bring everything to positive sizes with a flip flag.
     bool flipX = false, flipY = false;
-    if (width < 0) { x += width; width = -width; flipX = !flipX; }
-    if (height < 0) { y += height; height = -height; flipY = !flipY; }
+    if (width < 0) {
+        x += width;
+        width = -width;
+        flipX = !flipX;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+        flipY = !flipY;
+    }
     if (needSrc) {
         if (srcWidth == 0 || srcHeight == 0) return TRUE;
-        if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; flipX = !flipX; }
-        if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; flipY = !flipY; }
+        if (srcWidth < 0) {
+            xSrc += srcWidth;
+            srcWidth = -srcWidth;
+            flipX = !flipX;
+        }
+        if (srcHeight < 0) {
+            ySrc += srcHeight;
+            srcHeight = -srcHeight;
+            flipY = !flipY;
+        }
     }
     BrushPaint brush;
-    if ((rop == PATCOPY || rop == PATINVERT) && !GetBrushPaint(d, d->state.brush.get(), &brush)) return TRUE;
+    if ((rop == PATCOPY || rop == PATINVERT) && !GetBrushPaint(d, d->state.brush.get(), &brush))
+        return TRUE;
     const uint32_t pat = brush.pixel;
     POINT doff = SurfaceOffset(d);
     RECT dr{x + doff.x, y + doff.y, x + doff.x + width, y + doff.y + height};
@@ -132,7 +160,8 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
         const uint32_t* sp = ss ? ss->pixels() : nullptr;
         int sstride = ss ? ss->stride() : 0;
         if (same && needSrc) {
-            snapshot.assign(ss->pixels(), ss->pixels() + static_cast<size_t>(ss->stride()) * ss->height());
+            snapshot.assign(ss->pixels(),
+                            ss->pixels() + static_cast<size_t>(ss->stride()) * ss->height());
             sp = snapshot.data();
         }
         for (const RECT& c : clip.Rects()) {
@@ -144,7 +173,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
                 if (needSrc) {
                     LONG ry = py - dr.top;
                     if (flipY) ry = height - 1 - ry;
-                    sy = ySrc + soff.y + (stretch ? static_cast<LONG>(static_cast<int64_t>(ry) * srcHeight / height) : ry);
+                    sy = ySrc + soff.y +
+                         (stretch ? static_cast<LONG>(static_cast<int64_t>(ry) * srcHeight / height)
+                                  : ry);
                     if (sy < 0 || sy >= ss->height()) continue;
                 }
                 const uint32_t* srow = needSrc ? sp + static_cast<size_t>(sy) * sstride : nullptr;
@@ -152,14 +183,18 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
                 if (needSrc && !stretch) {
                     // Plain copy: clip the run to the source surface and move it at once.
                     LONG sx0 = xSrc + soff.x + (x0 - dr.left);
-                    if (sx0 < 0) { x0 -= sx0; sx0 = 0; }
+                    if (sx0 < 0) {
+                        x0 -= sx0;
+                        sx0 = 0;
+                    }
                     LONG avail = ss->width() - sx0;
                     if (x1 - x0 > avail) x1 = x0 + avail;
                     if (x1 <= x0) continue;
                     if (rop == SRCCOPY) {
                         std::memcpy(drow + x0, srow + sx0, static_cast<size_t>(x1 - x0) * 4);
                     } else {
-                        for (LONG px = x0; px < x1; ++px) drow[px] = Rop(rop, srow[sx0 + px - x0], drow[px], pat);
+                        for (LONG px = x0; px < x1; ++px)
+                            drow[px] = Rop(rop, srow[sx0 + px - x0], drow[px], pat);
                     }
                 } else {
                     for (LONG px = x0; px < x1; ++px) {
@@ -167,7 +202,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
                         if (needSrc) {
                             LONG rx = px - dr.left;
                             if (flipX) rx = width - 1 - rx;
-                            LONG sx = xSrc + soff.x + static_cast<LONG>(static_cast<int64_t>(rx) * srcWidth / width);
+                            LONG sx =
+                                xSrc + soff.x +
+                                static_cast<LONG>(static_cast<int64_t>(rx) * srcWidth / width);
                             if (sx < 0 || sx >= ss->width()) continue;
                             sv = srow[sx];
                         }
@@ -203,9 +240,11 @@ struct DibFormat {
 bool ReadDib(const BITMAPINFO* info, UINT colourUse, DibFormat* f) {
     if (!info || colourUse != DIB_RGB_COLORS) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
+        return false;
     if (h.biCompression != BI_RGB) return false;
-    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32)
+    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 &&
+        h.biBitCount != 32)
         return false;
     f->width = h.biWidth;
     f->bottomUp = h.biHeight > 0;
@@ -215,10 +254,12 @@ bool ReadDib(const BITMAPINFO* info, UINT colourUse, DibFormat* f) {
     if (f->bits <= 8) {
         unsigned n = 1u << f->bits;
         unsigned used = h.biClrUsed && h.biClrUsed < n ? h.biClrUsed : n;
-        const auto* q = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
+        const auto* q =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
         for (unsigned i = 0; i < 256; ++i) {
             if (i < used)
-                f->palette[i] = (uint32_t(q[i].rgbRed) << 16) | (uint32_t(q[i].rgbGreen) << 8) | q[i].rgbBlue;
+                f->palette[i] =
+                    (uint32_t(q[i].rgbRed) << 16) | (uint32_t(q[i].rgbGreen) << 8) | q[i].rgbBlue;
             else
                 f->palette[i] = 0;
         }
@@ -251,12 +292,14 @@ inline void ConvertRow(const DibFormat& f, const BYTE* row, int x0, int n, uint3
         }
         case 32: {
             const BYTE* s = row + static_cast<size_t>(x0) * 4;
-            for (int i = 0; i < n; ++i, s += 4) out[i] = (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            for (int i = 0; i < n; ++i, s += 4)
+                out[i] = (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
             break;
         }
         case 24: {
             const BYTE* s = row + static_cast<size_t>(x0) * 3;
-            for (int i = 0; i < n; ++i, s += 3) out[i] = (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            for (int i = 0; i < n; ++i, s += 3)
+                out[i] = (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
             break;
         }
         case 4:
@@ -277,9 +320,9 @@ inline void ConvertRow(const DibFormat& f, const BYTE* row, int x0, int n, uint3
 
 }  // namespace
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
-                             UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
-                             UINT colourUse) {
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
+                             int ySrc, UINT startScan, UINT lines, const void* bits,
+                             const BITMAPINFO* info, UINT colourUse) {
     HDC__* dc = LookupDC(hdc);
     DibFormat f;
     if (!dc || !bits || !ReadDib(info, colourUse, &f)) return 0;
@@ -304,7 +347,10 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
             // Source columns: clip to the DIB's width.
             LONG x0 = i.left, x1 = i.right;
             LONG sx0 = xSrc + (x0 - dr.left);
-            if (sx0 < 0) { x0 -= sx0; sx0 = 0; }
+            if (sx0 < 0) {
+                x0 -= sx0;
+                sx0 = 0;
+            }
             if (sx0 + (x1 - x0) > f.width) x1 = x0 + (f.width - sx0);
             if (x1 <= x0) continue;
             for (LONG py = i.top; py < i.bottom; ++py) {
@@ -312,7 +358,9 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
                 // DIBs count source rows up from the bottom, top-down ones down from the top.
                 LONG r = py - dr.top;  // 0 = top row of the destination
                 LONG dibRow = f.bottomUp ? ySrc + (h - 1 - r) : ySrc + r;
-                if (dibRow < static_cast<LONG>(startScan) || dibRow >= static_cast<LONG>(startScan + lines)) continue;
+                if (dibRow < static_cast<LONG>(startScan) ||
+                    dibRow >= static_cast<LONG>(startScan + lines))
+                    continue;
                 size_t memRow = static_cast<size_t>(dibRow - startScan);
                 ConvertRow(f, base + memRow * f.stride, sx0, x1 - x0, s.row(py) + x0);
                 touched = UnionRects(touched, RECT{x0, py, x1, py + 1});
@@ -324,9 +372,9 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
     return static_cast<int>(lines);
 }
 
-int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                         int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT colourUse,
-                         DWORD rop) {
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                         int ySrc, int srcWidth, int srcHeight, const void* bits,
+                         const BITMAPINFO* info, UINT colourUse, DWORD rop) {
     HDC__* dc = LookupDC(hdc);
     DibFormat f;
     if (!dc || !bits || !ReadDib(info, colourUse, &f) || rop != SRCCOPY) return 0;
@@ -346,13 +394,16 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
             RECT i = IntersectRects(dr, c);
             for (LONG py = i.top; py < i.bottom; ++py) {
                 // Source rows here count from the top of the picture (ySrc from the top).
-                LONG sy = ySrc + static_cast<LONG>(static_cast<int64_t>(py - dr.top) * srcHeight / destHeight);
+                LONG sy = ySrc + static_cast<LONG>(static_cast<int64_t>(py - dr.top) * srcHeight /
+                                                   destHeight);
                 if (sy < 0 || sy >= f.height) continue;
-                size_t memRow = f.bottomUp ? static_cast<size_t>(f.height - 1 - sy) : static_cast<size_t>(sy);
+                size_t memRow =
+                    f.bottomUp ? static_cast<size_t>(f.height - 1 - sy) : static_cast<size_t>(sy);
                 ConvertRow(f, base + memRow * f.stride, 0, f.width, rowBuf.data());
                 uint32_t* d = s.row(py);
                 for (LONG px = i.left; px < i.right; ++px) {
-                    LONG sx = xSrc + static_cast<LONG>(static_cast<int64_t>(px - dr.left) * srcWidth / destWidth);
+                    LONG sx = xSrc + static_cast<LONG>(static_cast<int64_t>(px - dr.left) *
+                                                       srcWidth / destWidth);
                     if (sx >= 0 && sx < f.width) d[px] = rowBuf[sx];
                 }
                 touched = UnionRects(touched, RECT{i.left, py, i.right, py + 1});
@@ -367,7 +418,8 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
 // ---- icons -----------------------------------------------------------------------------
 
 HICON PelmoCreateIcon(int width, int height, std::span<const uint32_t> argb) {
-    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height) return nullptr;
+    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * height)
+        return nullptr;
     auto icon = std::make_unique<HICON__>();
     icon->width = width;
     icon->height = height;
@@ -386,8 +438,8 @@ HICON WINAPI CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL, DWORD,
     if (!bits || size < sizeof(BITMAPINFOHEADER)) return nullptr;
     BITMAPINFOHEADER h;
     std::memcpy(&h, bits, sizeof h);
-    if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biWidth > 1024 || h.biHeight <= 0 ||
-        h.biHeight > 2048)
+    if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biWidth > 1024 ||
+        h.biHeight <= 0 || h.biHeight > 2048)
         return nullptr;
     // The header's height counts the colour image and the mask.
     const int w = h.biWidth, ht = h.biHeight / 2;
@@ -396,16 +448,19 @@ HICON WINAPI CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL, DWORD,
     ch.biHeight = ht;
     ch.biSizeImage = 0;
     DibFormat f;
-    size_t paletteBytes = h.biBitCount <= 8
-                              ? 4u * (h.biClrUsed && h.biClrUsed < (1u << h.biBitCount) ? h.biClrUsed : (1u << h.biBitCount))
-                              : 0;
+    size_t paletteBytes =
+        h.biBitCount <= 8
+            ? 4u * (h.biClrUsed && h.biClrUsed < (1u << h.biBitCount) ? h.biClrUsed
+                                                                      : (1u << h.biBitCount))
+            : 0;
     if (h.biSize + paletteBytes > size) return nullptr;
     // Rebuild a BITMAPINFO with the colour image's height to reuse the DIB reader.
     std::vector<BYTE> infoBuf(sizeof(BITMAPINFOHEADER) + paletteBytes + 4);
     std::memcpy(infoBuf.data(), &ch, sizeof ch);
     reinterpret_cast<BITMAPINFOHEADER*>(infoBuf.data())->biSize = sizeof(BITMAPINFOHEADER);
     std::memcpy(infoBuf.data() + sizeof(BITMAPINFOHEADER), bits + h.biSize, paletteBytes);
-    if (!ReadDib(reinterpret_cast<const BITMAPINFO*>(infoBuf.data()), DIB_RGB_COLORS, &f)) return nullptr;
+    if (!ReadDib(reinterpret_cast<const BITMAPINFO*>(infoBuf.data()), DIB_RGB_COLORS, &f))
+        return nullptr;
     const BYTE* colour = bits + h.biSize + paletteBytes;
     size_t maskStride = ((static_cast<size_t>(w) + 31) / 32) * 4;
     size_t need = h.biSize + paletteBytes + f.stride * ht;
@@ -452,7 +507,8 @@ HICON WINAPI CreateIconIndirect(const ICONINFO* info) {
     std::vector<uint32_t> mk;
     if (mask) mk = mask->surface->Copy(RECT{0, 0, w, h});
     for (size_t i = 0; i < px.size(); ++i) {
-        bool transparent = !mk.empty() && i < mk.size() && mask->surface->width() >= w && (mk[i] & 0xFFFFFF);
+        bool transparent =
+            !mk.empty() && i < mk.size() && mask->surface->width() >= w && (mk[i] & 0xFFFFFF);
         px[i] = (transparent ? 0u : 0xFF000000u) | (px[i] & 0xFFFFFF);
     }
     return PelmoCreateIcon(w, h, px);
@@ -488,7 +544,8 @@ BOOL WINAPI GetIconInfo(HICON icon, ICONINFO* info) {
     return TRUE;
 }
 
-BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH flickerFree, UINT flags) {
+BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH flickerFree,
+                       UINT flags) {
     HDC__* dc = LookupDC(hdc);
     HICON__* ic = LookupIcon(icon);
     if (!dc || !ic) return FALSE;
@@ -535,4 +592,6 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, 
     return TRUE;
 }
 
-BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
+    return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}

@@ -69,7 +69,8 @@ void DrawShape(HDC__* dc, const Shape& outer, const Shape& inner, bool outline, 
     p.SetMix(dc->state.rop2);
     uint32_t pen = ToPixel(penColour);
     const RECT bounds = p.clip().Bounds();
-    for (LONG y = std::max(outer.r.top, bounds.top); y < std::min(outer.r.bottom, bounds.bottom); ++y) {
+    for (LONG y = std::max(outer.r.top, bounds.top); y < std::min(outer.r.bottom, bounds.bottom);
+         ++y) {
         LONG o0, o1;
         if (!outer.Row(y, &o0, &o1)) continue;
         LONG i0, i1;
@@ -133,13 +134,17 @@ bool ClipSegment(const RECT& box, LONG* x0, LONG* y0, LONG* x1, LONG* y1, bool* 
             continue;
         }
         double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
     }
     if (t0 > t1) return false;
     *endCut = t1 < 1;
-    LONG nx0 = static_cast<LONG>(std::lround(*x0 + t0 * dx)), ny0 = static_cast<LONG>(std::lround(*y0 + t0 * dy));
-    LONG nx1 = static_cast<LONG>(std::lround(*x0 + t1 * dx)), ny1 = static_cast<LONG>(std::lround(*y0 + t1 * dy));
+    LONG nx0 = static_cast<LONG>(std::lround(*x0 + t0 * dx)),
+         ny0 = static_cast<LONG>(std::lround(*y0 + t0 * dy));
+    LONG nx1 = static_cast<LONG>(std::lround(*x0 + t1 * dx)),
+         ny1 = static_cast<LONG>(std::lround(*y0 + t1 * dy));
     *x0 = nx0;
     *y0 = ny0;
     *x1 = nx1;
@@ -153,7 +158,8 @@ void Line(Paint& p, LONG x0, LONG y0, LONG x1, LONG y1, int width, uint32_t pixe
     // nothing; short ones are walked whole, so that their pixels never shift.
     const RECT clip = p.clip().Bounds();
     if (IsEmptyRect(clip)) return;
-    const RECT box{clip.left - width - 1, clip.top - width - 1, clip.right + width + 1, clip.bottom + width + 1};
+    const RECT box{clip.left - width - 1, clip.top - width - 1, clip.right + width + 1,
+                   clip.bottom + width + 1};
     if (x0 < box.left || x0 >= box.right || y0 < box.top || y0 >= box.bottom || x1 < box.left ||
         x1 >= box.right || y1 < box.top || y1 >= box.bottom) {
         bool endCut = false;
@@ -286,7 +292,9 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
     return SetPointAttr(LookupDC(hdc), &DCState::pos, ClampPoint(POINT{x, y}), old);
 }
 
-BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos) { return GetPointAttr(LookupDC(hdc), &DCState::pos, pos); }
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pos) {
+    return GetPointAttr(LookupDC(hdc), &DCState::pos, pos);
+}
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     HDC__* dc = LookupDC(hdc);
@@ -407,7 +415,15 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || !rect) return FALSE;
-    enum { HILIGHT = 20, LIGHT = 22, SHADOW = 16, DKSHADOW = 21, FACE = 15, WINDOWFRAME = 6, WINDOW = 5 };
+    enum {
+        HILIGHT = 20,
+        LIGHT = 22,
+        SHADOW = 16,
+        DKSHADOW = 21,
+        FACE = 15,
+        WINDOWFRAME = 6,
+        WINDOW = 5
+    };
     // Colours of the outer and inner borders: top-left and bottom-right each.
     int outerTL = -1, outerBR = -1, innerTL = -1, innerBR = -1;
     if (edge & BDR_RAISEDOUTER) outerTL = LIGHT, outerBR = DKSHADOW;

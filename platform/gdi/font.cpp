@@ -44,13 +44,18 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* out) {
     // anything else is one Windows-1252 byte.
     size_t len = 0;
     uint32_t cp = 0, min = 0;
-    if (b >= 0xC2 && b <= 0xDF) len = 2, cp = b & 0x1F, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) len = 3, cp = b & 0x0F, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) len = 4, cp = b & 0x07, min = 0x10000;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2, cp = b & 0x1F, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3, cp = b & 0x0F, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        len = 4, cp = b & 0x07, min = 0x10000;
     bool ok = len > 0 && i + len <= n;
     for (size_t k = 1; ok && k < len; ++k) {
-        if ((p[i + k] & 0xC0) != 0x80) ok = false;
-        else cp = (cp << 6) | (p[i + k] & 0x3F);
+        if ((p[i + k] & 0xC0) != 0x80)
+            ok = false;
+        else
+            cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
@@ -129,12 +134,15 @@ struct FaceChoice {
 FaceChoice ChooseFace(std::string_view name) {
     std::string n = Lower(name);
     if (n == "webdings") return FaceChoice{{}, true};
-    if (n == "terminal" || n == "fixedsys") return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false, 0, 8};
+    if (n == "terminal" || n == "fixedsys")
+        return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false, 0, 8};
     if (n == "courier" || n == "courier new" || n == "lucida console")
         return FaceChoice{{"DejaVu Sans Mono", "monospace"}};
-    if (n == "arial" || n == "helvetica") return FaceChoice{{"Liberation Sans", "DejaVu Sans", "sans-serif"}};
+    if (n == "arial" || n == "helvetica")
+        return FaceChoice{{"Liberation Sans", "DejaVu Sans", "sans-serif"}};
     if (n.empty() || n == "ms sans serif" || n == "ms shell dlg" || n == "ms shell dlg 2" ||
-        n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" || n == "tahoma")
+        n == "microsoft sans serif" || n == "small fonts" || n == "system" || n == "helv" ||
+        n == "tahoma")
         // A fully hinted face of the classic dialog face's widths (6-pixel dialog base
         // units at 8 points), given that face's 13-pixel cell at a character height of
         // 11, so that dialogs keep their designed size and their text stays crisp.
@@ -173,7 +181,8 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
         // A face may carry several family names ("DejaVu Sans", "DejaVu Sans Condensed");
         // keep the one asked for when it is among them.
         FcChar8* fam = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch && fam; ++i) {
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch && fam;
+             ++i) {
             std::string name = reinterpret_cast<const char*>(fam);
             if (i == 0 || Lower(name) == Lower(family)) found.family = name;
         }
@@ -189,7 +198,8 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
 
 class FreeTypeFont final : public FontInstance {
 public:
-    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file, double cellRatio, int cellWidthAt12)
+    FreeTypeFont(FT_Face face, const LOGFONTA& lf, const FoundFile& file, double cellRatio,
+                 int cellWidthAt12)
         // Pixel faces stay sharp; outline faces are antialiased unless told otherwise.
         : face_(face), mono_(!FT_IS_SCALABLE(face) || lf.lfQuality == NONANTIALIASED_QUALITY) {
         faceName_ = lf.lfFaceName;
@@ -247,23 +257,29 @@ private:
         double upem = face_->units_per_EM ? face_->units_per_EM : 1000;
         const double cellPerEm = cellRatio > 0 ? cellRatio : (asc + desc) / upem;
         double em;
-        if (h < 0) em = -h;
-        else if (h > 0) em = h / cellPerEm;
-        else em = 12;
+        if (h < 0)
+            em = -h;
+        else if (h > 0)
+            em = h / cellPerEm;
+        else
+            em = 12;
         emPixels_ = std::max(1, static_cast<int>(std::lround(em)));
         FT_Set_Pixel_Sizes(face_, 0, emPixels_);
         ascent_ = static_cast<int>(std::lround(asc * emPixels_ / upem));
         descent_ = static_cast<int>(std::lround(desc * emPixels_ / upem));
         // The cell asked for (positive heights), or the one of the face stood in for.
-        int cell = h > 0 ? h : (cellRatio > 0 ? static_cast<int>(std::lround(emPixels_ * cellRatio)) : 0);
+        int cell =
+            h > 0 ? h : (cellRatio > 0 ? static_cast<int>(std::lround(emPixels_ * cellRatio)) : 0);
         if (cell > 0 && ascent_ + descent_ != cell) {
             if (ascent_ >= cell) ascent_ = cell - 1;
             descent_ = cell - ascent_;
         }
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF)
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+            os2 && os2->version != 0xFFFF)
             aveFromTable_ = static_cast<int>(std::lround(os2->xAvgCharWidth * emPixels_ / upem));
         if (face_->underline_position)
-            metrics_.underlinePos = std::max(1, static_cast<int>(std::lround(-face_->underline_position * emPixels_ / upem)));
+            metrics_.underlinePos = std::max(
+                1, static_cast<int>(std::lround(-face_->underline_position * emPixels_ / upem)));
     }
 
     void Measure() {
@@ -296,7 +312,8 @@ private:
                 FT_Outline_Transform(&slot->outline, &shear);
             }
         }
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) + (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE ? 1 : 0);
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6) +
+                    (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE ? 1 : 0);
         if (embolden_ && slot->format == FT_GLYPH_FORMAT_BITMAP) {
             FT_GlyphSlot_Embolden(slot);
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -394,7 +411,9 @@ private:
                 });
                 break;
             case '<':
-                Paint(g, [](double x, double y) { return x >= 0.18 && x <= 0.82 && y >= 0.18 && y <= 0.82; });
+                Paint(g, [](double x, double y) {
+                    return x >= 0.18 && x <= 0.82 && y >= 0.18 && y <= 0.82;
+                });
                 break;
             case '4':
                 Paint(g, [](double x, double y) {
@@ -403,9 +422,7 @@ private:
                     return std::abs(y - 0.5) <= half;
                 });
                 break;
-            case ' ':
-                Paint(g, [](double, double) { return false; });
-                break;
+            case ' ': Paint(g, [](double, double) { return false; }); break;
             default:
                 // Unknown symbols: an outlined box, as a missing glyph.
                 Paint(g, [](double x, double y) {
@@ -454,7 +471,8 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) == 0) {
             FT_Select_Charmap(face, FT_ENCODING_UNICODE);
             lock.unlock();
-            return std::make_shared<FreeTypeFont>(face, lf, file, choice.cellRatio, choice.cellWidthAt12);
+            return std::make_shared<FreeTypeFont>(face, lf, file, choice.cellRatio,
+                                                  choice.cellWidthAt12);
         }
     }
     return std::make_shared<BlankFont>(lf);

@@ -23,9 +23,11 @@ enum {
 uint32_t Sys(int index) { return ToPixel(PelmoSysColor(index)); }
 
 // Draws a pixel pattern ('#' set) centred in r, once per colour/offset pair.
-void Pattern(Paint& p, const RECT& r, const char* const* rows, int n, uint32_t colour, int dx = 0, int dy = 0) {
+void Pattern(Paint& p, const RECT& r, const char* const* rows, int n, uint32_t colour, int dx = 0,
+             int dy = 0) {
     int w = static_cast<int>(std::char_traits<char>::length(rows[0]));
-    LONG x0 = r.left + (r.right - r.left - w) / 2 + dx, y0 = r.top + (r.bottom - r.top - n) / 2 + dy;
+    LONG x0 = r.left + (r.right - r.left - w) / 2 + dx,
+         y0 = r.top + (r.bottom - r.top - n) / 2 + dy;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < w; ++x)
             if (rows[y][x] == '#') p.Pixel(x0 + x, y0 + y, colour);
@@ -34,7 +36,8 @@ void Pattern(Paint& p, const RECT& r, const char* const* rows, int n, uint32_t c
 // A solid triangle pointing `dir` (0 up, 1 down, 2 left, 3 right) centred in r.
 void Arrow(Paint& p, const RECT& r, int dir, uint32_t colour, int shift) {
     LONG w = r.right - r.left, h = r.bottom - r.top;
-    int size = static_cast<int>(std::max<LONG>(2, (std::min(w, h) + 2) / 4));  // rows of the triangle
+    int size =
+        static_cast<int>(std::max<LONG>(2, (std::min(w, h) + 2) / 4));  // rows of the triangle
     LONG cx = r.left + w / 2 + shift, cy = r.top + h / 2 + shift;
     for (int i = 0; i < size; ++i) {
         if (dir <= 1) {
@@ -61,7 +64,8 @@ BOOL Button(HDC hdc, HDC__* dc, LPRECT rect, UINT state) {
     }
     // Check boxes and radio buttons: a 13-pixel box at the left, centred vertically.
     const LONG size = std::min<LONG>(13, std::min(s.right - s.left, s.bottom - s.top));
-    RECT box{s.left, s.top + (s.bottom - s.top - size) / 2, s.left + size, s.top + (s.bottom - s.top - size) / 2 + size};
+    RECT box{s.left, s.top + (s.bottom - s.top - size) / 2, s.left + size,
+             s.top + (s.bottom - s.top - size) / 2 + size};
     const uint32_t inside = Sys((state & (DFCS_INACTIVE | DFCS_PUSHED)) ? kFace : kWindow);
     const uint32_t mark = Sys((state & DFCS_INACTIVE) ? kGrayText : kWindowText);
     if (kind & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
@@ -73,21 +77,27 @@ BOOL Button(HDC hdc, HDC__* dc, LPRECT rect, UINT state) {
         for (LONG y = outer.top; y < outer.bottom; ++y) {
             LONG o0, o1, i0 = 0, i1 = 0, h0 = 0, h1 = 0;
             if (!EllipseRowSpan(outer, y, &o0, &o1)) continue;
-            bool hasI = EllipseRowSpan(inner, y, &i0, &i1), hasH = EllipseRowSpan(hole, y, &h0, &h1);
+            bool hasI = EllipseRowSpan(inner, y, &i0, &i1),
+                 hasH = EllipseRowSpan(hole, y, &h0, &h1);
             for (LONG x = o0; x < o1; ++x) {
                 bool topLeft = (2 * x + 1 - cx2) + (2 * y + 1 - cy2) < 0;
                 uint32_t c;
-                if (hasH && x >= h0 && x < h1) c = inside;
-                else if (hasI && x >= i0 && x < i1) c = Sys(topLeft ? kDkShadow : kLight);
-                else c = Sys(topLeft ? kShadow : kHilight);
+                if (hasH && x >= h0 && x < h1)
+                    c = inside;
+                else if (hasI && x >= i0 && x < i1)
+                    c = Sys(topLeft ? kDkShadow : kLight);
+                else
+                    c = Sys(topLeft ? kShadow : kHilight);
                 p.Pixel(x, y, c);
             }
         }
         if (state & DFCS_CHECKED) {
-            RECT dot{box.left + size / 2 - 2, box.top + size / 2 - 2, box.left + size / 2 + 2, box.top + size / 2 + 2};
+            RECT dot{box.left + size / 2 - 2, box.top + size / 2 - 2, box.left + size / 2 + 2,
+                     box.top + size / 2 + 2};
             for (LONG y = dot.top; y < dot.bottom; ++y) {
                 LONG a, b;
-                if (EllipseRowSpan(RECT{dot.left - 1, dot.top - 1, dot.right + 1, dot.bottom + 1}, y, &a, &b))
+                if (EllipseRowSpan(RECT{dot.left - 1, dot.top - 1, dot.right + 1, dot.bottom + 1},
+                                   y, &a, &b))
                     p.Span(y, std::max(a, dot.left), std::min(b, dot.right), mark);
             }
         }
@@ -98,7 +108,8 @@ BOOL Button(HDC hdc, HDC__* dc, LPRECT rect, UINT state) {
     Paint p(dc);
     p.Fill(RECT{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, inside);
     if (state & DFCS_CHECKED) {
-        static const char* const check[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+        static const char* const check[] = {"......#", ".....##", "#...###", "##.###.",
+                                            "#####..", ".###...", "..#...."};
         uint32_t c = (kind & DFCS_BUTTON3STATE) ? Sys(kShadow) : mark;
         Pattern(p, RECT{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, check, 7, c);
     }
@@ -142,7 +153,8 @@ BOOL Caption(HDC hdc, HDC__* dc, const RECT& r, UINT state) {
                 break;
             }
             case DFCS_CAPTIONMIN: {
-                static const char* const m[] = {"......", "......", "......", "......", "######", "######"};
+                static const char* const m[] = {"......", "......", "......",
+                                                "......", "######", "######"};
                 Pattern(p, s, m, 6, colour, d, d);
                 break;
             }
@@ -159,7 +171,8 @@ BOOL Caption(HDC hdc, HDC__* dc, const RECT& r, UINT state) {
                 break;
             }
             default: {
-                static const char* const q[] = {".####.", "##..##", "....##", "...##.", "..##..", "......", "..##.."};
+                static const char* const q[] = {".####.", "##..##", "....##", "...##.",
+                                                "..##..", "......", "..##.."};
                 Pattern(p, s, q, 7, colour, d, d);
                 break;
             }
@@ -185,7 +198,8 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
         case DFC_SCROLL: {
             UINT kind = state & 0xF;
             if (kind == DFCS_SCROLLCOMBOBOX) return ArrowButton(hdc, dc, *rect, 1, state);
-            if (kind <= DFCS_SCROLLRIGHT) return ArrowButton(hdc, dc, *rect, static_cast<int>(kind), state);
+            if (kind <= DFCS_SCROLLRIGHT)
+                return ArrowButton(hdc, dc, *rect, static_cast<int>(kind), state);
             return FALSE;
         }
         case DFC_CAPTION: return Caption(hdc, dc, *rect, state);

@@ -462,7 +462,8 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
 #define CreateFontIndirect CreateFontIndirectA
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
-HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                            const void* bits);
 
 // Regions.
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
@@ -531,8 +532,8 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 // ETO_OPAQUE fills `rect` with the background colour; ETO_CLIPPED clips the text to it;
 // `dx`, when given, is the advance of each byte's character.
-BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
-                        const int* dx);
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
+                        UINT count, const int* dx);
 #define ExtTextOut ExtTextOutA
 #define TextOut TextOutA
 int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format);
@@ -540,8 +541,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size);
 #define GetTextExtentPoint32 GetTextExtentPoint32A
 // How many bytes fit in maxExtent pixels (fit) and where each byte's character ends (dx).
-BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx,
-                                  LPSIZE size);
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit,
+                                  int* dx, LPSIZE size);
 #define GetTextExtentExPoint GetTextExtentExPointA
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
 #define GetTextMetrics GetTextMetricsA

@@ -60,7 +60,7 @@ struct RegionObject : Object {
 struct BitmapObject : Object {
     BitmapObject() : Object(Kind::Bitmap) {}
     std::shared_ptr<Surface> surface;
-    bool mono = false;  // made from 1-bit data: black and white only
+    bool mono = false;         // made from 1-bit data: black and white only
     HDC selectedIn = nullptr;  // guarded by the handle registry's mutex
 };
 
@@ -182,7 +182,10 @@ bool BrushColour(const HDC__* dc, const BrushObject* brush, COLORREF* out);
 class Paint {
 public:
     explicit Paint(HDC__* dc)
-        : s_(*dc->surface), clip_(EffectiveClip(dc)), simple_(clip_.Rects().size() == 1), lock_(s_.mutex()) {
+        : s_(*dc->surface),
+          clip_(EffectiveClip(dc)),
+          simple_(clip_.Rects().size() == 1),
+          lock_(s_.mutex()) {
         if (simple_) one_ = clip_.Rects().front();
     }
     // Also limited to `limit` (surface coordinates) for this one primitive, as text
@@ -213,7 +216,9 @@ private:
     void MixRun(uint32_t* d, LONG n, uint32_t pixel);
     // The clip's runs on row y; a one-rectangle clip (the usual case) skips the search.
     std::span<const RECT> Row(LONG y) const {
-        if (simple_) return y >= one_.top && y < one_.bottom ? std::span<const RECT>(&one_, 1) : std::span<const RECT>();
+        if (simple_)
+            return y >= one_.top && y < one_.bottom ? std::span<const RECT>(&one_, 1)
+                                                    : std::span<const RECT>();
         if (limited_ && (y < limit_.top || y >= limit_.bottom)) return {};
         return clip_.RowSpans(y);
     }
@@ -232,7 +237,7 @@ private:
     RECT limit_{0, 0, 0, 0};
     Surface& s_;
     const Region& clip_;
-    bool simple_;      // one rectangle does: one_
+    bool simple_;  // one rectangle does: one_
     RECT one_{0, 0, 0, 0};
     std::unique_lock<std::mutex> lock_;
     RECT touched_{0, 0, 0, 0};

@@ -142,9 +142,10 @@ struct DefaultObjects {
 };
 
 const DefaultObjects& Defaults() {
-    static const DefaultObjects* d = new DefaultObjects{LookupAs<PenObject>(Stock(BLACK_PEN), Kind::Pen),
-                                                        LookupAs<BrushObject>(Stock(WHITE_BRUSH), Kind::Brush),
-                                                        LookupAs<FontObject>(Stock(SYSTEM_FONT), Kind::Font)};
+    static const DefaultObjects* d =
+        new DefaultObjects{LookupAs<PenObject>(Stock(BLACK_PEN), Kind::Pen),
+                           LookupAs<BrushObject>(Stock(WHITE_BRUSH), Kind::Brush),
+                           LookupAs<FontObject>(Stock(SYSTEM_FONT), Kind::Font)};
     return *d;
 }
 
@@ -449,7 +450,8 @@ HDC PelmoCreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, const R
     return RegisterDC(std::move(dc));
 }
 
-BOOL PelmoUpdateSurfaceDC(HDC hdc, std::shared_ptr<Surface> surface, POINT origin, const Region& visible) {
+BOOL PelmoUpdateSurfaceDC(HDC hdc, std::shared_ptr<Surface> surface, POINT origin,
+                          const Region& visible) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || dc->memory) return FALSE;
     if (surface) dc->surface = std::move(surface);
@@ -611,7 +613,8 @@ BOOL WINAPI DeleteDC(HDC hdc) {
         node = Reg().dcs.extract(hdc);
         if (node.empty()) return FALSE;
         dc = hdc;
-        if (dc->state.bitmap && dc->state.bitmap->selectedIn == hdc) dc->state.bitmap->selectedIn = nullptr;
+        if (dc->state.bitmap && dc->state.bitmap->selectedIn == hdc)
+            dc->state.bitmap->selectedIn = nullptr;
         for (auto& s : dc->saved)
             if (s.bitmap && s.bitmap->selectedIn == hdc) s.bitmap->selectedIn = nullptr;
         if (dc->defaultBitmap) Reg().objects.erase(dc->defaultBitmap.get());
@@ -752,7 +755,8 @@ BOOL WINAPI RestoreDC(HDC hdc, int saved) {
     dc->saved.resize(level - 1);
     if (dc->memory && restored.bitmap != dc->state.bitmap) {
         std::lock_guard lock(Reg().mutex);
-        if (dc->state.bitmap && dc->state.bitmap->selectedIn == hdc) dc->state.bitmap->selectedIn = nullptr;
+        if (dc->state.bitmap && dc->state.bitmap->selectedIn == hdc)
+            dc->state.bitmap->selectedIn = nullptr;
         if (restored.bitmap) restored.bitmap->selectedIn = hdc;
     }
     dc->state = std::move(restored);
@@ -765,20 +769,26 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
     return SetPointAttr(LookupDC(hdc), &DCState::viewportOrg, ClampPoint(POINT{x, y}), old);
 }
 
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::viewportOrg, org); }
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org) {
+    return GetPointAttr(LookupDC(hdc), &DCState::viewportOrg, org);
+}
 
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return FALSE;
     POINT now = dc->state.viewportOrg;
-    return SetPointAttr(dc, &DCState::viewportOrg, POINT{ClampCoord(now.x + int64_t(dx)), ClampCoord(now.y + int64_t(dy))}, old);
+    return SetPointAttr(dc, &DCState::viewportOrg,
+                        POINT{ClampCoord(now.x + int64_t(dx)), ClampCoord(now.y + int64_t(dy))},
+                        old);
 }
 
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
     return SetPointAttr(LookupDC(hdc), &DCState::windowOrg, ClampPoint(POINT{x, y}), old);
 }
 
-BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) { return GetPointAttr(LookupDC(hdc), &DCState::windowOrg, org); }
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) {
+    return GetPointAttr(LookupDC(hdc), &DCState::windowOrg, org);
+}
 
 BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
     HDC__* dc = LookupDC(hdc);
@@ -852,7 +862,9 @@ int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         case Kind::Font: return give(&static_cast<FontObject*>(o.get())->logFont, sizeof(LOGFONTA));
         case Kind::Bitmap: {
             auto* b = static_cast<BitmapObject*>(o.get());
-            BITMAP bm{0, b->surface->width(), b->surface->height(), b->surface->width() * 4, 1, 32, nullptr};
+            BITMAP bm{
+                0,      b->surface->width(), b->surface->height(), b->surface->width() * 4, 1, 32,
+                nullptr};
             return give(&bm, sizeof bm);
         }
         case Kind::Region: return 0;
@@ -946,7 +958,8 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
     return b ? Register(std::move(b)) : nullptr;
 }
 
-HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                            const void* bits) {
     if (planes != 1) return nullptr;
     if (bitsPerPixel != 1 && bitsPerPixel != 32) return nullptr;
     auto b = NewBitmap(width, height);
@@ -959,10 +972,13 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
             if (bitsPerPixel == 32) {
                 const BYTE* row = src + static_cast<size_t>(y) * width * 4;
                 for (int x = 0; x < width; ++x)  // BGRA in memory
-                    d[x] = (uint32_t(row[x * 4 + 2]) << 16) | (uint32_t(row[x * 4 + 1]) << 8) | row[x * 4];
+                    d[x] = (uint32_t(row[x * 4 + 2]) << 16) | (uint32_t(row[x * 4 + 1]) << 8) |
+                           row[x * 4];
             } else {
-                const BYTE* row = src + static_cast<size_t>(y) * (((width + 15) / 16) * 2);  // WORD rows
-                for (int x = 0; x < width; ++x) d[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFF : 0;
+                const BYTE* row =
+                    src + static_cast<size_t>(y) * (((width + 15) / 16) * 2);  // WORD rows
+                for (int x = 0; x < width; ++x)
+                    d[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFF : 0;
             }
         }
     }
@@ -994,22 +1010,31 @@ auto Any = [](auto) { return true; };
 
 }  // namespace
 
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) { return SetAttr(hdc, &DCState::textColour, c & 0xFFFFFF, CLR_INVALID, Any); }
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) {
+    return SetAttr(hdc, &DCState::textColour, c & 0xFFFFFF, CLR_INVALID, Any);
+}
 COLORREF WINAPI GetTextColor(HDC hdc) { return GetAttr(hdc, &DCState::textColour, CLR_INVALID); }
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) { return SetAttr(hdc, &DCState::bkColour, c & 0xFFFFFF, CLR_INVALID, Any); }
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) {
+    return SetAttr(hdc, &DCState::bkColour, c & 0xFFFFFF, CLR_INVALID, Any);
+}
 COLORREF WINAPI GetBkColor(HDC hdc) { return GetAttr(hdc, &DCState::bkColour, CLR_INVALID); }
-UINT WINAPI SetTextAlign(HDC hdc, UINT align) { return SetAttr(hdc, &DCState::textAlign, align, GDI_ERROR, Any); }
+UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
+    return SetAttr(hdc, &DCState::textAlign, align, GDI_ERROR, Any);
+}
 UINT WINAPI GetTextAlign(HDC hdc) { return GetAttr(hdc, &DCState::textAlign, GDI_ERROR); }
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    return SetAttr(hdc, &DCState::bkMode, mode, 0, [](int m) { return m == OPAQUE || m == TRANSPARENT; });
+    return SetAttr(hdc, &DCState::bkMode, mode, 0,
+                   [](int m) { return m == OPAQUE || m == TRANSPARENT; });
 }
 int WINAPI GetBkMode(HDC hdc) { return GetAttr(hdc, &DCState::bkMode, 0); }
 int WINAPI SetROP2(HDC hdc, int mode) {
-    return SetAttr(hdc, &DCState::rop2, mode, 0, [](int m) { return m >= R2_BLACK && m <= R2_WHITE; });
+    return SetAttr(hdc, &DCState::rop2, mode, 0,
+                   [](int m) { return m >= R2_BLACK && m <= R2_WHITE; });
 }
 int WINAPI GetROP2(HDC hdc) { return GetAttr(hdc, &DCState::rop2, 0); }
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-    return SetAttr(hdc, &DCState::polyFillMode, mode, 0, [](int m) { return m == ALTERNATE || m == WINDING; });
+    return SetAttr(hdc, &DCState::polyFillMode, mode, 0,
+                   [](int m) { return m == ALTERNATE || m == WINDING; });
 }
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF c) {
     return SetAttr(hdc, &DCState::dcBrushColour, c & 0xFFFFFF, CLR_INVALID, Any);
@@ -1025,8 +1050,8 @@ namespace {
 std::shared_ptr<RegionObject> Rgn(HRGN h) { return LookupAs<RegionObject>(h, Kind::Region); }
 
 RECT Ordered(int64_t l, int64_t t, int64_t r, int64_t b) {
-    return ClampRect(RECT{ClampCoord(std::min(l, r)), ClampCoord(std::min(t, b)), ClampCoord(std::max(l, r)),
-                          ClampCoord(std::max(t, b))});
+    return ClampRect(RECT{ClampCoord(std::min(l, r)), ClampCoord(std::min(t, b)),
+                          ClampCoord(std::max(l, r)), ClampCoord(std::max(t, b))});
 }
 
 }  // namespace
@@ -1180,8 +1205,10 @@ namespace {
 int ClipRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return ERROR;
-    POINT off{dc->state.viewportOrg.x - dc->state.windowOrg.x, dc->state.viewportOrg.y - dc->state.windowOrg.y};
-    RECT r = Ordered(int64_t(left) + off.x, int64_t(top) + off.y, int64_t(right) + off.x, int64_t(bottom) + off.y);
+    POINT off{dc->state.viewportOrg.x - dc->state.windowOrg.x,
+              dc->state.viewportOrg.y - dc->state.windowOrg.y};
+    RECT r = Ordered(int64_t(left) + off.x, int64_t(top) + off.y, int64_t(right) + off.x,
+                     int64_t(bottom) + off.y);
     dc->state.clip = Region::Combine(CurrentClipDevice(dc), Region(r), mode);
     dc->state.hasClip = true;
     return ResultKind(dc);

@@ -34,7 +34,8 @@ BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
 BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
 }
 
 BOOL WINAPI PtInRect(const RECT* r, POINT p) {
@@ -64,11 +65,13 @@ BOOL WINAPI UnionRect(LPRECT dest, const RECT* a, const RECT* b) {
         SetRectEmpty(dest);
         return FALSE;
     }
-    if (ea) *dest = *b;
-    else if (eb) *dest = *a;
+    if (ea)
+        *dest = *b;
+    else if (eb)
+        *dest = *a;
     else
-        *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                     std::max(a->bottom, b->bottom)};
+        *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                     std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
     return TRUE;
 }
 
@@ -79,11 +82,15 @@ BOOL WINAPI SubtractRect(LPRECT dest, const RECT* a, const RECT* b) {
     // Only a cut that takes a whole side off keeps the result a rectangle.
     if (IntersectRect(&i, a, b)) {
         if (i.top == r.top && i.bottom == r.bottom) {
-            if (i.left == r.left) r.left = i.right;
-            else if (i.right == r.right) r.right = i.left;
+            if (i.left == r.left)
+                r.left = i.right;
+            else if (i.right == r.right)
+                r.right = i.left;
         } else if (i.left == r.left && i.right == r.right) {
-            if (i.top == r.top) r.top = i.bottom;
-            else if (i.bottom == r.bottom) r.bottom = i.top;
+            if (i.top == r.top)
+                r.top = i.bottom;
+            else if (i.bottom == r.bottom)
+                r.bottom = i.top;
         }
     }
     if (IsRectEmpty(&r)) {

@@ -241,7 +241,8 @@ void Region::IntersectWith(const RECT& q) {
     // Most clips already lie inside: nothing to cut, nothing to allocate.
     bool inside = true;
     for (const RECT& r : rects_)
-        inside = inside && r.left >= q.left && r.top >= q.top && r.right <= q.right && r.bottom <= q.bottom;
+        inside = inside && r.left >= q.left && r.top >= q.top && r.right <= q.right &&
+                 r.bottom <= q.bottom;
     if (inside) return;
     *this = Intersected(q);
 }

@@ -33,8 +33,8 @@ struct Run {
 // one byte): the on-screen display draws a few short lines for every frame.
 constexpr size_t kShortText = 128;
 
-std::span<const uint32_t> DecodeShort(const FontInstance& f, std::string_view bytes, uint32_t (&buf)[kShortText],
-                                      std::vector<uint32_t>& heap) {
+std::span<const uint32_t> DecodeShort(const FontInstance& f, std::string_view bytes,
+                                      uint32_t (&buf)[kShortText], std::vector<uint32_t>& heap) {
     if (bytes.size() > kShortText) {
         Decode(f, bytes, heap);
         return heap;
@@ -59,7 +59,8 @@ int Width(FontInstance& f, std::span<const uint32_t> text, size_t from, size_t t
 // `mono` draws every pixel at least half covered in full and no others, as text drawn
 // through a one-bit mask looks.
 void DrawRun(Paint& p, FontInstance& f, std::span<const uint32_t> text, LONG x, LONG y,
-             uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr, bool mono = false) {
+             uint32_t pixel, int underlined, const std::vector<int>* advances = nullptr,
+             bool mono = false) {
     const FontMetrics& m = f.metrics();
     std::vector<uint8_t> sharp;
     LONG baseline = y + m.ascent;
@@ -79,7 +80,8 @@ void DrawRun(Paint& p, FontInstance& f, std::span<const uint32_t> text, LONG x, 
         }
         if (static_cast<int>(i) == underlined || f.underline()) {
             LONG uy = baseline + std::min(m.underlinePos, std::max(1, m.descent - 1));
-            for (int t = 0; t < m.underlineThickness; ++t) p.Span(uy + t, pen, pen + advance, pixel);
+            for (int t = 0; t < m.underlineThickness; ++t)
+                p.Span(uy + t, pen, pen + advance, pixel);
         }
         if (f.strikeOut()) p.Span(baseline - std::max(1, m.ascent / 3), pen, pen + advance, pixel);
         pen += advance;
@@ -177,8 +179,8 @@ void Ellipsize(FontInstance& f, Run& run, LONG width, bool path) {
 
 }  // namespace
 
-BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit, int* dx,
-                                  LPSIZE size) {
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, int* fit,
+                                  int* dx, LPSIZE size) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
     FontInstance& f = FontOf(dc);
@@ -228,7 +230,8 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
     tm->tmItalic = lf.lfItalic ? 1 : 0;
     tm->tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
-    tm->tmPitchAndFamily = static_cast<BYTE>((m.fixedPitch ? 0 : TMPF_FIXED_PITCH) | (m.outline ? TMPF_VECTOR | TMPF_TRUETYPE : 0) |
+    tm->tmPitchAndFamily = static_cast<BYTE>((m.fixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                                             (m.outline ? TMPF_VECTOR | TMPF_TRUETYPE : 0) |
                                              (lf.lfPitchAndFamily & 0xF0));
     tm->tmCharSet = f.symbol() ? SYMBOL_CHARSET : lf.lfCharSet;
     return TRUE;
@@ -253,14 +256,15 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size)
     FontInstance& f = FontOf(dc);
     uint32_t shortText[kShortText];
     std::vector<uint32_t> longText;
-    std::span<const uint32_t> cps = DecodeShort(f, std::string_view(text ? text : "", length), shortText, longText);
+    std::span<const uint32_t> cps =
+        DecodeShort(f, std::string_view(text ? text : "", length), shortText, longText);
     size->cx = Width(f, cps, 0, cps.size());
     size->cy = f.metrics().height;
     return TRUE;
 }
 
-BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
-                        const int* dx) {
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
+                        UINT count, const int* dx) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || count > 0x7FFFFFFF || (!text && count > 0)) return FALSE;
     FontInstance& f = FontOf(dc);
@@ -297,12 +301,17 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         y = dc->state.pos.y;
     }
     LONG left = x;
-    if ((align & TA_CENTER) == TA_CENTER) left = x - w / 2;
-    else if (align & TA_RIGHT) left = x - w;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - w / 2;
+    else if (align & TA_RIGHT)
+        left = x - w;
     LONG top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = y - m.ascent;
-    else if (align & TA_BOTTOM) top = y - m.height;
-    if (update) dc->state.pos.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? x - w : x + w;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = y - m.ascent;
+    else if (align & TA_BOTTOM)
+        top = y - m.height;
+    if (update)
+        dc->state.pos.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? x - w : x + w;
     POINT off = SurfaceOffset(dc);
     RECT box{0, 0, 0, 0};
     if (rect) {
@@ -314,7 +323,8 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         if (rect && (options & ETO_OPAQUE)) p.Fill(box, bk);
         if (dc->state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
             p.Fill(RECT{left + off.x, top + off.y, left + off.x + w, top + off.y + m.height}, bk);
-        DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1, dx ? &advances : nullptr);
+        DrawRun(p, f, cps, left + off.x, top + off.y, ToPixel(dc->state.textColour), -1,
+                dx ? &advances : nullptr);
     };
     // Clipping to the rectangle narrows the DC's clip for this one call.
     if (rect && (options & ETO_CLIPPED)) {
@@ -346,13 +356,15 @@ struct Line {
 // strip, no tab to expand.
 bool IsPlainLine(std::string_view bytes, UINT format) {
     for (char c : bytes)
-        if (c == '\r' || c == '\n' || c == '\t' || (c == '&' && !(format & DT_NOPREFIX))) return false;
+        if (c == '\r' || c == '\n' || c == '\t' || (c == '&' && !(format & DT_NOPREFIX)))
+            return false;
     return true;
 }
 
 // Breaks the text into lines: at its own line ends, then (with DT_WORDBREAK) at
 // spaces; strips prefixes, expands tabs, shortens with ellipses.
-void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LONG boxW, std::vector<Run>& lines) {
+void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LONG boxW,
+                std::vector<Run>& lines) {
     const bool single = format & DT_SINGLELINE;
     {
         std::vector<std::vector<uint32_t>> raw(1);
@@ -388,14 +400,17 @@ void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LON
                 for (; i < tx.size(); ++i) {
                     int a = f.GetGlyph(tx[i])->advance;
                     if (tx[i] == ' ') lastBreak = i;
-                    if (w + a > boxW && i > start && tx[i] != ' ' && lastBreak != std::string::npos) break;
+                    if (w + a > boxW && i > start && tx[i] != ' ' && lastBreak != std::string::npos)
+                        break;
                     w += a;
                 }
                 size_t end = i < tx.size() ? lastBreak : tx.size();
                 Run part;
                 part.text.assign(tx.begin() + start, tx.begin() + end);
-                while (!part.text.empty() && part.text.back() == ' ' && end != tx.size()) part.text.pop_back();
-                if (run.underlined >= static_cast<int>(start) && run.underlined < static_cast<int>(end))
+                while (!part.text.empty() && part.text.back() == ' ' && end != tx.size())
+                    part.text.pop_back();
+                if (run.underlined >= static_cast<int>(start) &&
+                    run.underlined < static_cast<int>(end))
                     part.underlined = run.underlined - static_cast<int>(start);
                 lines.push_back(std::move(part));
                 if (end >= tx.size()) break;
@@ -411,8 +426,8 @@ void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LON
 }
 
 // Lays out and, unless measuring, draws text as DrawText does; returns the text's height.
-int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour, bool opaque,
-           LONG shift, bool mono = false) {
+int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF colour,
+           bool opaque, LONG shift, bool mono = false) {
     FontInstance& f = FontOf(dc);
     const FontMetrics& m = f.metrics();
     const bool single = format & DT_SINGLELINE;
@@ -431,7 +446,8 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
         std::span<const uint32_t> text = DecodeShort(f, bytes, shortText, all);
         const int w = Width(f, text, 0, text.size());
         // Wrapping and ellipses change only a line wider than the box.
-        plain = w <= boxW || !(format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS));
+        plain = w <= boxW ||
+                !(format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS));
         if (plain) {
             oneLine = Line{text, -1, w};
             lines = std::span<const Line>(&oneLine, 1);
@@ -441,7 +457,8 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
         Decode(f, bytes, all);
         SplitLines(f, all, format, boxW, runs);
         manyLines.reserve(runs.size());
-        for (const Run& r : runs) manyLines.push_back(Line{r.text, r.underlined, Width(f, r.text, 0, r.text.size())});
+        for (const Run& r : runs)
+            manyLines.push_back(Line{r.text, r.underlined, Width(f, r.text, 0, r.text.size())});
         lines = manyLines;
     }
     int maxW = 0;
@@ -449,8 +466,10 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
     const LONG textH = static_cast<LONG>(lines.size()) * lineH;
 
     LONG y = rect->top;
-    if (single && (format & DT_VCENTER)) y = rect->top + (rect->bottom - rect->top - lineH) / 2;
-    else if (single && (format & DT_BOTTOM)) y = rect->bottom - lineH;
+    if (single && (format & DT_VCENTER))
+        y = rect->top + (rect->bottom - rect->top - lineH) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = rect->bottom - lineH;
 
     if (format & DT_CALCRECT) {
         // Measuring keeps the left and top edges whatever the alignment.
@@ -467,17 +486,21 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
         LONG ly = y;
         for (const Line& l : lines) {
             LONG x = rect->left;
-            if (format & DT_CENTER) x = rect->left + (boxW - l.width) / 2;
-            else if (format & DT_RIGHT) x = rect->right - l.width;
+            if (format & DT_CENTER)
+                x = rect->left + (boxW - l.width) / 2;
+            else if (format & DT_RIGHT)
+                x = rect->right - l.width;
             if (opaque)
-                p.Fill(RECT{x + off.x, ly + off.y, x + off.x + l.width, ly + off.y + lineH}, ToPixel(dc->state.bkColour));
+                p.Fill(RECT{x + off.x, ly + off.y, x + off.x + l.width, ly + off.y + lineH},
+                       ToPixel(dc->state.bkColour));
             DrawRun(p, f, l.text, x + off.x, ly + off.y, pixel, l.underlined, nullptr, mono);
             ly += lineH;
         }
     };
     // Clip to the rectangle unless told not to, on top of the DC's own clip.
     if (!(format & DT_NOCLIP)) {
-        Paint p(dc, RECT{rect->left + off.x, rect->top + off.y, rect->right + off.x, rect->bottom + off.y});
+        Paint p(dc, RECT{rect->left + off.x, rect->top + off.y, rect->right + off.x,
+                         rect->bottom + off.y});
         draw(p);
     } else {
         Paint p(dc);
@@ -491,15 +514,16 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
 int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
     HDC__* dc = LookupDC(hdc);
     if (!dc || !rect || (!text && length != 0)) return 0;
-    std::string_view bytes = text ? (length < 0 ? std::string_view(text) : std::string_view(text, length)) : "";
+    std::string_view bytes =
+        text ? (length < 0 ? std::string_view(text) : std::string_view(text, length)) : "";
     RECT r = ClampRect(*rect);
     int h = LayOut(dc, bytes, &r, format, dc->state.textColour, dc->state.bkMode == OPAQUE, 0);
     if (format & DT_CALCRECT) *rect = r;
     return h;
 }
 
-BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y,
-                       int cx, int cy, UINT flags) {
+BOOL WINAPI DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x,
+                       int y, int cx, int cy, UINT flags) {
     HDC__* dc = LookupDC(hdc);
     if (!dc) return FALSE;
     UINT type = flags & 0xF;

@@ -45,8 +45,8 @@ Loader& TheLoader() {
     return *loader;
 }
 
-VXD_RESULT Ioctl(const LoadedDriver& d, DWORD code, DWORD in, DWORD in_size, DWORD out, DWORD out_size,
-                 DWORD returned, DWORD handle) {
+VXD_RESULT Ioctl(const LoadedDriver& d, DWORD code, DWORD in, DWORD in_size, DWORD out,
+                 DWORD out_size, DWORD returned, DWORD handle) {
     DIOCPARAMETERS p{};
     p.VMHandle = kSystemVm;
     p.dwIoControlCode = code;
@@ -107,7 +107,8 @@ std::string Upper(std::string s) {
 
 // Loads and checks NAME.VXD and sends it the dynamic initialisation message.
 // Called with the loader lock held.
-std::shared_ptr<LoadedDriver> LoadDriver(const std::string& name, const std::string& file, DWORD& error) {
+std::shared_ptr<LoadedDriver> LoadDriver(const std::string& name, const std::string& file,
+                                         DWORD& error) {
     if (pelmo::platform::VirtualPc().Faults().driverMissing) {
         error = ERROR_FILE_NOT_FOUND;
         return nullptr;
@@ -130,7 +131,8 @@ std::shared_ptr<LoadedDriver> LoadDriver(const std::string& name, const std::str
         return nullptr;
     };
     auto* ddb = static_cast<const VxD_Desc_Block*>(dlsym(image, (name + "_DDB").c_str()));
-    if (!ddb || ddb->DDB_Size != sizeof(VxD_Desc_Block) || ddb->DDB_Prev != DDB_SIGNATURE_PREV) return refuse();
+    if (!ddb || ddb->DDB_Size != sizeof(VxD_Desc_Block) || ddb->DDB_Prev != DDB_SIGNATURE_PREV)
+        return refuse();
     char expected[8];
     std::memset(expected, ' ', sizeof expected);
     std::memcpy(expected, name.data(), name.size());
@@ -153,7 +155,9 @@ std::shared_ptr<LoadedDriver> LoadDriver(const std::string& name, const std::str
 class Bounce {
 public:
     Bounce(DWORD in_size, DWORD out_size)
-        : in_size_(in_size), out_size_(out_size), pages_(size_t{in_size} + out_size + 32, machine::LowMapping::Access::ReadWrite) {}
+        : in_size_(in_size),
+          out_size_(out_size),
+          pages_(size_t{in_size} + out_size + 32, machine::LowMapping::Access::ReadWrite) {}
     DWORD In() const { return pages_.address(); }
     DWORD Out() const { return pages_.address() + Align(in_size_); }
     DWORD Count() const { return Out() + Align(out_size_); }
@@ -183,8 +187,9 @@ DeviceLoaderStats GetDeviceLoaderStats() {
 
 using namespace pelmo::kernel;
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
-                          DWORD creation_disposition, DWORD flags, HANDLE template_file) {
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode,
+                          LPSECURITY_ATTRIBUTES security, DWORD creation_disposition, DWORD flags,
+                          HANDLE template_file) {
     const size_t prefix = sizeof kDevicePrefix - 1;
     if (!name || std::strncmp(name, kDevicePrefix, prefix) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -206,7 +211,8 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode, L
     {
         std::lock_guard lock(loader.lock);
         ++loader.stats.opens;
-        loader.stats.lastOpen = {desired_access, share_mode, security, creation_disposition, flags, template_file};
+        loader.stats.lastOpen = {desired_access,       share_mode, security,
+                                 creation_disposition, flags,      template_file};
         auto it = loader.drivers.find(device);
         if (it != loader.drivers.end()) {
             driver = it->second;
@@ -240,8 +246,9 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode, L
     return handle;
 }
 
-BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD in_size, LPVOID out_buffer,
-                            DWORD out_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped) {
+BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD in_size,
+                            LPVOID out_buffer, DWORD out_size, LPDWORD bytes_returned,
+                            LPOVERLAPPED overlapped) {
     auto object = LookupAs<DeviceObject>(device);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -255,11 +262,12 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD i
         Loader& loader = TheLoader();
         std::lock_guard lock(loader.lock);
         ++loader.stats.requests;
-        loader.stats.lastRequest = {code, in_buffer, in_size, out_buffer, out_size, bytes_returned, overlapped};
+        loader.stats.lastRequest = {code,     in_buffer,      in_size,   out_buffer,
+                                    out_size, bytes_returned, overlapped};
     }
     VXD_RESULT result = Ioctl(object->Driver(), code, in_buffer ? bounce.In() : 0, in_size,
-                              out_buffer ? bounce.Out() : 0, out_size, bytes_returned ? bounce.Count() : 0,
-                              object->Handle());
+                              out_buffer ? bounce.Out() : 0, out_size,
+                              bytes_returned ? bounce.Count() : 0, object->Handle());
     if (out_buffer && out_size) std::memcpy(out_buffer, bounce.At(bounce.Out()), out_size);
     if (bytes_returned) std::memcpy(bytes_returned, bounce.At(bounce.Count()), sizeof(DWORD));
     if (result.eax != 0) {

@@ -32,12 +32,14 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // Only device paths ("\\.\NAME.VXD") are opened here; any other path fails with
 // ERROR_FILE_NOT_FOUND. A driver that is missing, is not a valid driver image or
 // refuses to load gives INVALID_HANDLE_VALUE.
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
-                          DWORD creation_disposition, DWORD flags, HANDLE template_file);
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD desired_access, DWORD share_mode,
+                          LPSECURITY_ATTRIBUTES security, DWORD creation_disposition, DWORD flags,
+                          HANDLE template_file);
 // Synchronous on this platform; TRUE when the driver's handler returned 0, otherwise
 // FALSE with the handler's result as the last error.
-BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD in_size, LPVOID out_buffer,
-                            DWORD out_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped);
+BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in_buffer, DWORD in_size,
+                            LPVOID out_buffer, DWORD out_size, LPDWORD bytes_returned,
+                            LPOVERLAPPED overlapped);
 
 #define CreateFile CreateFileA
 

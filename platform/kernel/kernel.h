@@ -63,8 +63,8 @@ HANDLE WINAPI GetCurrentThread();
 
 // Events and mutexes. Names are shared within the process: creating a named object
 // that exists returns a new handle to it and sets ERROR_ALREADY_EXISTS.
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset,
-                           BOOL initial_state, LPCSTR name);
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
+                           LPCSTR name);
 BOOL WINAPI SetEvent(HANDLE event);
 BOOL WINAPI ResetEvent(HANDLE event);
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCSTR name);

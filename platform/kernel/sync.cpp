@@ -31,7 +31,8 @@ std::optional<std::chrono::steady_clock::time_point> DeadlineAfter(DWORD millise
 namespace {
 
 // Takes the objects if the wait is satisfied now; called with SyncMutex() held.
-std::optional<DWORD> TrySatisfy(std::span<WaitableObject* const> objects, bool wait_all, DWORD tid) {
+std::optional<DWORD> TrySatisfy(std::span<WaitableObject* const> objects, bool wait_all,
+                                DWORD tid) {
     if (wait_all) {
         for (WaitableObject* o : objects)
             if (!o->IsSignaled(tid)) return std::nullopt;
@@ -212,7 +213,8 @@ void AbandonOwnedMutexes() {
 
 using namespace pelmo::kernel;
 
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state,
+                           LPCSTR name) {
     return CreateNamed<EventObject>(name, [&] {
         return std::make_shared<EventObject>(manual_reset != FALSE, initial_state != FALSE);
     });
@@ -291,10 +293,12 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     if (object->IsSignaled(tid)) return object->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     keep = object->shared_from_this();
-    return WaitOnLocked(lock, std::span<WaitableObject* const>(&object, 1), false, DeadlineAfter(milliseconds));
+    return WaitOnLocked(lock, std::span<WaitableObject* const>(&object, 1), false,
+                        DeadlineAfter(milliseconds));
 }
 
-DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds) {
+DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                    DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;

@@ -112,14 +112,14 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 
 bool ValidPriority(int p) {
     switch (p) {
-    case THREAD_PRIORITY_IDLE:
-    case THREAD_PRIORITY_LOWEST:
-    case THREAD_PRIORITY_BELOW_NORMAL:
-    case THREAD_PRIORITY_NORMAL:
-    case THREAD_PRIORITY_ABOVE_NORMAL:
-    case THREAD_PRIORITY_HIGHEST:
-    case THREAD_PRIORITY_TIME_CRITICAL: return true;
-    default: return false;
+        case THREAD_PRIORITY_IDLE:
+        case THREAD_PRIORITY_LOWEST:
+        case THREAD_PRIORITY_BELOW_NORMAL:
+        case THREAD_PRIORITY_NORMAL:
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+        case THREAD_PRIORITY_HIGHEST:
+        case THREAD_PRIORITY_TIME_CRITICAL: return true;
+        default: return false;
     }
 }
 
@@ -138,13 +138,13 @@ void ApplyNice(pid_t host_tid, int priority) {
     if (host_tid == 0) return;
     int offset = 0;
     switch (priority) {
-    case THREAD_PRIORITY_IDLE: offset = 19; break;
-    case THREAD_PRIORITY_LOWEST: offset = 4; break;
-    case THREAD_PRIORITY_BELOW_NORMAL: offset = 2; break;
-    case THREAD_PRIORITY_ABOVE_NORMAL: offset = -2; break;
-    case THREAD_PRIORITY_HIGHEST: offset = -4; break;
-    case THREAD_PRIORITY_TIME_CRITICAL: offset = -20; break;
-    default: break;
+        case THREAD_PRIORITY_IDLE: offset = 19; break;
+        case THREAD_PRIORITY_LOWEST: offset = 4; break;
+        case THREAD_PRIORITY_BELOW_NORMAL: offset = 2; break;
+        case THREAD_PRIORITY_ABOVE_NORMAL: offset = -2; break;
+        case THREAD_PRIORITY_HIGHEST: offset = -4; break;
+        case THREAD_PRIORITY_TIME_CRITICAL: offset = -20; break;
+        default: break;
     }
     int nice = std::clamp(BaseNice() + offset, -20, 19);
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(host_tid), nice);
@@ -164,7 +164,8 @@ struct ThreadFinish {
 };
 
 void* ThreadMain(void* arg) {
-    std::shared_ptr<ThreadObject> self = std::move(*static_cast<std::shared_ptr<ThreadObject>*>(arg));
+    std::shared_ptr<ThreadObject> self =
+        std::move(*static_cast<std::shared_ptr<ThreadObject>*>(arg));
     delete static_cast<std::shared_ptr<ThreadObject>*>(arg);
     t_current.id = self->id;
     t_current.ours = true;

@@ -32,13 +32,13 @@ void WINAPI Sleep(DWORD milliseconds) {
         ++until.tv_sec;
     }
     // An absolute deadline keeps signals from stretching the sleep.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }
 
 DWORD WINAPI GetTickCount() {
     struct timespec ts = Monotonic();
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<DWORD>(ms);  // wraps after 49.7 days, as on the platform
 }
 

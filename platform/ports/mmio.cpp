@@ -16,7 +16,8 @@ bool Linear32(const volatile void* p, uint32_t& linear) {
 ULONG READ_REGISTER_ULONG(volatile ULONG* reg) {
     uint32_t linear = 0;
     uint32_t value = 0;
-    if (Linear32(reg, linear) && pelmo::platform::VirtualPc().MmioRead32(linear, value)) return value;
+    if (Linear32(reg, linear) && pelmo::platform::VirtualPc().MmioRead32(linear, value))
+        return value;
     return *reg;
 }
 

@@ -48,7 +48,8 @@ std::string_view Trim(std::string_view s) {
 
 // Escapes `text`; `special` lists further bytes written as \xHH, and `first_special`
 // bytes that are special only at the start.
-std::string Escape(std::string_view text, std::string_view special, std::string_view first_special) {
+std::string Escape(std::string_view text, std::string_view special,
+                   std::string_view first_special) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -56,12 +57,12 @@ std::string Escape(std::string_view text, std::string_view special, std::string_
         unsigned char c = static_cast<unsigned char>(text[i]);
         bool edge = i == 0 || i + 1 == text.size();
         switch (c) {
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\0': out += "\\0"; continue;
-        default: break;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\0': out += "\\0"; continue;
+            default: break;
         }
         // Blanks at either end would be trimmed by the reader.
         bool hex = c < 0x20 || c == 0x7F || (c == ' ' && edge) ||
@@ -90,16 +91,16 @@ std::string EscapeSection(std::string_view name) { return Escape(name, "[]", "")
 
 struct Line {
     enum Kind { kRaw, kSection, kEntry } kind = kRaw;
-    std::string raw;   // kRaw: the line as it stood
-    std::string name;  // section or entry name, unescaped
-    std::string value; // entry value, unescaped
+    std::string raw;    // kRaw: the line as it stood
+    std::string name;   // section or entry name, unescaped
+    std::string value;  // entry value, unescaped
 };
 
 std::string Render(const Line& line) {
     switch (line.kind) {
-    case Line::kSection: return "[" + EscapeSection(line.name) + "]";
-    case Line::kEntry: return EscapeKey(line.name) + "=" + EscapeValue(line.value);
-    default: return line.raw;
+        case Line::kSection: return "[" + EscapeSection(line.name) + "]";
+        case Line::kEntry: return EscapeKey(line.name) + "=" + EscapeValue(line.value);
+        default: return line.raw;
     }
 }
 
@@ -166,7 +167,8 @@ Document Load(const fs::path& file) {
 
 // Index range [begin, end) of the first section of that name (its header at begin - 1),
 // or nothing.
-std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, std::string_view section) {
+std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc,
+                                                     std::string_view section) {
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         if (doc.lines[i].kind != Line::kSection || !SameName(doc.lines[i].name, section)) continue;
         size_t end = i + 1;
@@ -176,7 +178,8 @@ std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, std::s
     return std::nullopt;
 }
 
-std::optional<size_t> FindEntry(const Document& doc, std::pair<size_t, size_t> range, std::string_view entry) {
+std::optional<size_t> FindEntry(const Document& doc, std::pair<size_t, size_t> range,
+                                std::string_view entry) {
     for (size_t i = range.first; i < range.second; ++i)
         if (doc.lines[i].kind == Line::kEntry && SameName(doc.lines[i].name, entry)) return i;
     return std::nullopt;
@@ -261,7 +264,8 @@ fs::path ConfigHome() {
     if (xdg && *xdg == '/') return fs::path(xdg);  // relative values are to be ignored
     const char* home = std::getenv("HOME");
     if (home && *home) return fs::path(home) / ".config";
-    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir) / ".config";
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return fs::path(pw->pw_dir) / ".config";
     return fs::path(".config");
 }
 
@@ -280,19 +284,35 @@ std::string UnescapeValue(std::string_view text) {
         }
         char n = text[i + 1];
         switch (n) {
-        case '\\': out += '\\'; ++i; continue;
-        case 'n': out += '\n'; ++i; continue;
-        case 'r': out += '\r'; ++i; continue;
-        case 't': out += '\t'; ++i; continue;
-        case '0': out += '\0'; ++i; continue;
-        case 'x':
-            if (i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
-                out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
-                i += 3;
+            case '\\':
+                out += '\\';
+                ++i;
                 continue;
-            }
-            break;
-        default: break;
+            case 'n':
+                out += '\n';
+                ++i;
+                continue;
+            case 'r':
+                out += '\r';
+                ++i;
+                continue;
+            case 't':
+                out += '\t';
+                ++i;
+                continue;
+            case '0':
+                out += '\0';
+                ++i;
+                continue;
+            case 'x':
+                if (i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 &&
+                    HexDigit(text[i + 3]) >= 0) {
+                    out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+                    i += 3;
+                    continue;
+                }
+                break;
+            default: break;
         }
         out += c;  // an unknown sequence stays as written
     }
@@ -307,7 +327,8 @@ fs::path DefaultFile(std::string_view registry_key, std::string_view application
 
 SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {}
 
-std::optional<std::string> SettingsStore::GetString(std::string_view section, std::string_view entry) const {
+std::optional<std::string> SettingsStore::GetString(std::string_view section,
+                                                    std::string_view entry) const {
     Document doc = Load(file_);
     auto range = FindSection(doc, section);
     if (!range) return std::nullopt;
@@ -322,7 +343,8 @@ std::string SettingsStore::GetString(std::string_view section, std::string_view 
     return value ? *value : std::string(default_value);
 }
 
-int SettingsStore::GetInt(std::string_view section, std::string_view entry, int default_value) const {
+int SettingsStore::GetInt(std::string_view section, std::string_view entry,
+                          int default_value) const {
     auto value = GetString(section, entry);
     if (!value) return default_value;
     std::string t(Trim(*value));
@@ -334,11 +356,13 @@ int SettingsStore::GetInt(std::string_view section, std::string_view entry, int 
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(t.c_str(), &end, 10);
-    if (errno == ERANGE || v < INT_MIN || v > static_cast<long long>(UINT_MAX)) return default_value;
+    if (errno == ERANGE || v < INT_MIN || v > static_cast<long long>(UINT_MAX))
+        return default_value;
     return static_cast<int>(static_cast<unsigned int>(v));  // a stored DWORD wraps
 }
 
-bool SettingsStore::WriteString(std::string_view section, std::string_view entry, std::string_view value) {
+bool SettingsStore::WriteString(std::string_view section, std::string_view entry,
+                                std::string_view value) {
     if (entry.empty()) return false;
     std::lock_guard guard(WriteLock());
     Document doc = Load(file_);
@@ -349,7 +373,8 @@ bool SettingsStore::WriteString(std::string_view section, std::string_view entry
     line.value = std::string(value);
     auto range = FindSection(doc, section);
     if (!range) {
-        if (!doc.lines.empty() && !Trim(Render(doc.lines.back())).empty()) doc.lines.push_back(Line{});
+        if (!doc.lines.empty() && !Trim(Render(doc.lines.back())).empty())
+            doc.lines.push_back(Line{});
         Line header;
         header.kind = Line::kSection;
         header.name = std::string(section);

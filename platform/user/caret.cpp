@@ -14,8 +14,8 @@ std::atomic<UINT> g_blinkTime{530};
 
 struct Caret {
     HWND owner = nullptr;
-    RECT rect{};      // client coordinates
-    int hidden = 1;   // created hidden
+    RECT rect{};     // client coordinates
+    int hidden = 1;  // created hidden
     bool drawn = false;
 };
 thread_local Caret t_caret;
@@ -57,7 +57,8 @@ BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
     if (!IsWindow(hwnd)) return FALSE;
     DestroyCaret();
     t_caret.owner = hwnd;
-    t_caret.rect = RECT{0, 0, width > 0 ? width : GetSystemMetrics(SM_CXBORDER), height > 0 ? height : GetSystemMetrics(SM_CYBORDER)};
+    t_caret.rect = RECT{0, 0, width > 0 ? width : GetSystemMetrics(SM_CXBORDER),
+                        height > 0 ? height : GetSystemMetrics(SM_CYBORDER)};
     t_caret.hidden = 1;
     t_caret.drawn = false;
     Restart();

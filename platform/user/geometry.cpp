@@ -78,7 +78,8 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
     while (root->parent) root = root->parent;
     if (root->minimized && w != root) return Area();
     POINT o = SurfaceOrigin(w);
-    RECT whole{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    RECT whole{o.x, o.y, o.x + (w->rect.right - w->rect.left),
+               o.y + (w->rect.bottom - w->rect.top)};
     Area a(client ? RectOffset(w->client, o.x, o.y) : whole);
     if (w->shape) {
         Area s = *w->shape;
@@ -187,7 +188,8 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
         return FALSE;
     }
     POINT o = WindowOrigin(w);
-    *rect = RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    *rect =
+        RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
     return TRUE;
 }
 
@@ -326,7 +328,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
             wp.cy = w->rect.bottom - w->rect.top;
         }
     }
-    if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!(flags & SWP_NOSENDCHANGING))
+        SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     flags = wp.flags;
     bool topLevel = false;
     bool activate = false;
@@ -356,11 +359,14 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
         topLevel = !w->parent;
         if (topLevel && resized) w->surface = ResizedSurface(w->surface, wp.cx, wp.cy);
         bool nowVisible = IsVisibleLocked(w);
-        changed = moved || resized || reordered || wasVisible != nowVisible || (flags & SWP_FRAMECHANGED);
+        changed =
+            moved || resized || reordered || wasVisible != nowVisible || (flags & SWP_FRAMECHANGED);
         if (!(flags & SWP_NOREDRAW)) {
             if (w->parent) {
-                if (wasVisible && (moved || resized || !nowVisible || reordered)) InvalidateParentArea(w, old);
-                if (nowVisible && (moved || resized || !wasVisible || reordered || (flags & SWP_FRAMECHANGED)))
+                if (wasVisible && (moved || resized || !nowVisible || reordered))
+                    InvalidateParentArea(w, old);
+                if (nowVisible &&
+                    (moved || resized || !wasVisible || reordered || (flags & SWP_FRAMECHANGED)))
                     InvalidateWholeTree(w);
             } else if (nowVisible && (resized || !wasVisible || (flags & SWP_FRAMECHANGED))) {
                 InvalidateWholeTree(w);
@@ -411,8 +417,8 @@ BOOL Minimize(HWND hwnd, bool activate_other) {
             if (f && RootOf(f) == w) d.focus = nullptr;
         }
     }
-    SetWindowPos(hwnd, nullptr, kIconicPosition, kIconicPosition, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(hwnd, nullptr, kIconicPosition, kIconicPosition, r.right - r.left,
+                 r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
     NotifyDisplay(hwnd);
     return TRUE;
@@ -467,7 +473,8 @@ BOOL Maximize(HWND hwnd) {
         // The frame lies just outside the work area.
         RECT c = ClientRectFor(w->style, w->exStyle, 1000, 1000);
         int b = c.left;
-        target = RECT{d.workArea.left - b, d.workArea.top - b, d.workArea.right + b, d.workArea.bottom + b};
+        target = RECT{d.workArea.left - b, d.workArea.top - b, d.workArea.right + b,
+                      d.workArea.bottom + b};
     }
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
                  target.bottom - target.top, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -495,43 +502,45 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
         topLevel = !w->parent;
     }
     switch (cmd) {
-    case SW_HIDE:
-        if (wasVisible) {
-            SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                         SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-        if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        Minimize(hwnd, true);
-        break;
-    case SW_SHOWMAXIMIZED:
-        if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        Maximize(hwnd);
-        break;
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-    case SW_SHOWDEFAULT:
-        if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (minimized || maximized)
-            Restore(hwnd, topLevel);
-        else if (!wasVisible)
-            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        break;
-    case SW_SHOW:
-    case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE:
-    default:
-        if (!wasVisible) {
-            SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
-                             (cmd == SW_SHOW ? 0 : SWP_NOACTIVATE));
-        }
-        break;
+        case SW_HIDE:
+            if (wasVisible) {
+                SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+                SetWindowPos(
+                    hwnd, nullptr, 0, 0, 0, 0,
+                    SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+            if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            Minimize(hwnd, true);
+            break;
+        case SW_SHOWMAXIMIZED:
+            if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            Maximize(hwnd);
+            break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL:
+        case SW_SHOWDEFAULT:
+            if (!wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            if (minimized || maximized)
+                Restore(hwnd, topLevel);
+            else if (!wasVisible)
+                SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+            break;
+        case SW_SHOW:
+        case SW_SHOWNA:
+        case SW_SHOWNOACTIVATE:
+        default:
+            if (!wasVisible) {
+                SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+                SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                                 (cmd == SW_SHOW ? 0 : SWP_NOACTIVATE));
+            }
+            break;
     }
     return wasVisible ? TRUE : FALSE;
 }
@@ -557,8 +566,12 @@ BOOL WINAPI IsZoomed(HWND hwnd) {
     return (w && w->maximized) ? TRUE : FALSE;
 }
 
-BOOL WINAPI OpenIcon(HWND hwnd) { return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_RESTORE), TRUE) : FALSE; }
-BOOL WINAPI CloseWindow(HWND hwnd) { return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_MINIMIZE), TRUE) : FALSE; }
+BOOL WINAPI OpenIcon(HWND hwnd) {
+    return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_RESTORE), TRUE) : FALSE;
+}
+BOOL WINAPI CloseWindow(HWND hwnd) {
+    return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_MINIMIZE), TRUE) : FALSE;
+}
 
 BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     auto& d = TheDesktop();
@@ -596,7 +609,8 @@ BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
         }
     }
     if (!IsIconic(hwnd) && !IsZoomed(hwnd))
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd, static_cast<int>(placement->showCmd));
     return TRUE;
 }
@@ -691,7 +705,9 @@ Window* TopLevelAt(POINT screen) {
 Window* DeepestChildAt(Window* w, POINT screen) {
     for (;;) {
         POINT co = ClientOrigin(w);
-        RECT cr = RectOffset(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, co.x, co.y);
+        RECT cr = RectOffset(
+            RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, co.x,
+            co.y);
         if (!RectContains(cr, screen.x, screen.y)) return w;
         Window* next = nullptr;
         for (Window* c : w->children) {

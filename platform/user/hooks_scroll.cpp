@@ -52,15 +52,17 @@ LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam
     return (*it)->proc(code, wparam, lparam);
 }
 
-int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
-                          LPRECT update_rect, UINT flags) {
+int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip,
+                          HRGN update, LPRECT update_rect, UINT flags) {
     auto& d = TheDesktop();
     RECT area;
     {
         std::lock_guard lock(d.mu);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return ERROR;
-        area = scroll ? *scroll : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        area = scroll
+                   ? *scroll
+                   : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
         if (clip) area = pelmo::gdi::IntersectRects(area, *clip);
     }
     if (flags & SW_SCROLLCHILDREN) {
@@ -75,7 +77,8 @@ int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const R
             GetWindowRect(c, &r);
             POINT p{r.left, r.top};
             ScreenToClient(hwnd, &p);
-            SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
     // The contents are drawn again rather than moved: the whole area needs painting.

@@ -47,17 +47,19 @@ bool IsMouse(UINT kind) { return kind >= WM_MOUSEMOVE && kind <= WM_MBUTTONUP; }
 
 int ButtonIndex(UINT kind) {
     switch (kind) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: return 0;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: return 1;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP: return 2;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP: return 0;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP: return 1;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP: return 2;
     }
     return -1;
 }
 
-bool IsDown(UINT kind) { return kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN || kind == WM_MBUTTONDOWN; }
+bool IsDown(UINT kind) {
+    return kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN || kind == WM_MBUTTONDOWN;
+}
 
 // The thread whose queue gets input at a screen point, 0 for none.
 DWORD MouseThreadLocked(POINT screen) {
@@ -83,7 +85,8 @@ void Enqueue(DWORD tid, const RawInput& in) {
         q.back() = in;
     else
         q.push_back(in);
-    WakeThreadFor(tid, IsMouse(in.kind) ? (in.kind == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON) : QS_KEY);
+    WakeThreadFor(
+        tid, IsMouse(in.kind) ? (in.kind == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON) : QS_KEY);
 }
 
 WPARAM MouseKeys(const bool buttons[3]) {
@@ -114,8 +117,9 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
         bool alt = (d.keys[VK_MENU] & 0x80) != 0;
         bool down = in.kind == WM_KEYDOWN;
         out->hwnd = target->hwnd;
-        out->message = (alt || in.key == VK_F10 || in.key == VK_MENU) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
-                                                                       : (down ? WM_KEYDOWN : WM_KEYUP);
+        out->message = (alt || in.key == VK_F10 || in.key == VK_MENU)
+                           ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
+                           : (down ? WM_KEYDOWN : WM_KEYUP);
         out->wParam = in.key;
         out->lParam = in.keyData;
         return true;
@@ -159,7 +163,8 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
         if (root->style & WS_DISABLED) {
             if (IsDown(in.kind))
                 for (Window* t : d.topLevels)
-                    if (t->owner == root && !(t->style & WS_DISABLED) && (t->style & WS_VISIBLE)) popup = t->hwnd;
+                    if (t->owner == root && !(t->style & WS_DISABLED) && (t->style & WS_VISIBLE))
+                        popup = t->hwnd;
             if (!popup) return false;
         }
     }
@@ -180,7 +185,8 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
             std::lock_guard lock(d.mu);
             Window* w = FindWindowLocked(target);
             dbl = w && (w->cls->style & CS_DBLCLKS) && t_input.lastDownKind == kind &&
-                  t_input.lastDownWindow == target && in.time - t_input.lastDownTime <= GetDoubleClickTime() &&
+                  t_input.lastDownWindow == target &&
+                  in.time - t_input.lastDownTime <= GetDoubleClickTime() &&
                   std::abs(in.pt.x - t_input.lastDown.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                   std::abs(in.pt.y - t_input.lastDown.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         }
@@ -265,7 +271,8 @@ bool NextTimer(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove
         if (!best || t.due < best->due) best = &t;
     }
     if (!best) return false;
-    *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), GetTickCount(), d.cursor};
+    *msg = MSG{best->hwnd,     WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc),
+               GetTickCount(), d.cursor};
     // One tick per period at most: a late tick is not made up for.
     if (remove) best->due = now + std::chrono::milliseconds(best->period);
     return true;
@@ -285,7 +292,8 @@ bool NextGeneratedMessage(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, 
     {
         auto& d = TheDesktop();
         std::lock_guard lock(d.mu);
-        HWND target = PaintTargetLocked(tid, filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) ? nullptr : filter);
+        HWND target = PaintTargetLocked(
+            tid, filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) ? nullptr : filter);
         if (target && filter != reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
             MSG m{target, WM_PAINT, 0, 0, GetTickCount(), d.cursor};
             if (Matches(m, nullptr, min, max)) {
@@ -311,7 +319,8 @@ void EnsureHooks() {
     std::call_once(once, [] {
         WindowSystemHooks hooks;
         hooks.process_sent = [] { return ProcessSentMessages(); };
-        hooks.next_generated = [](DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+        hooks.next_generated = [](DWORD tid, MSG* msg, HWND filter, UINT min, UINT max,
+                                  bool remove) {
             return NextGeneratedMessage(tid, msg, filter, min, max, remove);
         };
         hooks.next_due = [](DWORD tid) { return NextTimerDue(tid); };
@@ -396,7 +405,8 @@ void InjectKey(UINT vk, bool down) {
     LPARAM data = 1 | (static_cast<LPARAM>(vk & 0xFF) << 16);
     if (down && wasDown) data |= 0x40000000;
     if (!down) data |= static_cast<LPARAM>(0xC0000000u);
-    Enqueue(tid, RawInput{down ? static_cast<UINT>(WM_KEYDOWN) : static_cast<UINT>(WM_KEYUP), d.cursor, vk, data, GetTickCount()});
+    Enqueue(tid, RawInput{down ? static_cast<UINT>(WM_KEYDOWN) : static_cast<UINT>(WM_KEYUP),
+                          d.cursor, vk, data, GetTickCount()});
 }
 
 void InjectClick(POINT screen) {
@@ -436,7 +446,8 @@ void ActivateWindow(HWND hwnd, bool byMouse) {
         SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
     }
     SendMessageA(root, WM_NCACTIVATE, TRUE, 0);
-    SendMessageA(root, WM_ACTIVATE, byMouse ? WA_CLICKACTIVE : WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    SendMessageA(root, WM_ACTIVATE, byMouse ? WA_CLICKACTIVE : WA_ACTIVE,
+                 reinterpret_cast<LPARAM>(old));
     NotifyDisplay(root);
 }
 
@@ -483,7 +494,9 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
     auto& d = TheDesktop();
     std::lock_guard lock(d.mu);
     DWORD tid = GetCurrentThreadId();
-    auto n = std::erase_if(d.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && (hwnd || t.thread == tid); });
+    auto n = std::erase_if(d.timers, [&](const Timer& t) {
+        return t.hwnd == hwnd && t.id == id && (hwnd || t.thread == tid);
+    });
     return n ? TRUE : FALSE;
 }
 
@@ -549,7 +562,8 @@ HWND WINAPI SetCapture(HWND hwnd) {
         if (!FindWindowLocked(hwnd)) return old;
         d.capture = hwnd;
     }
-    if (old && old != hwnd && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (old && old != hwnd && IsWindow(old))
+        SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
 
@@ -657,7 +671,8 @@ void RunMoveLoop(HWND hwnd, POINT) {
             SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             if (in.kind == WM_LBUTTONUP) break;
         } else if (in.kind == WM_KEYDOWN && in.key == VK_ESCAPE) {
-            SetWindowPos(hwnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, nullptr, origin.x, origin.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
     }

@@ -10,12 +10,12 @@ namespace {
 
 int DefaultButton(UINT type) {
     static constexpr int kButtons[][3] = {
-        {IDOK, IDOK, IDOK},           // MB_OK
-        {IDOK, IDCANCEL, IDCANCEL},   // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
-        {IDYES, IDNO, IDNO},          // MB_YESNO
-        {IDRETRY, IDCANCEL, IDCANCEL} // MB_RETRYCANCEL
+        {IDOK, IDOK, IDOK},            // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},    // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},           // MB_YESNO
+        {IDRETRY, IDCANCEL, IDCANCEL}  // MB_RETRYCANCEL
     };
     UINT kind = type & MB_TYPEMASK;
     if (kind > 5) kind = 0;
@@ -55,7 +55,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 PelmoMessageBoxHandler PelmoSetMessageBoxHandler(PelmoMessageBoxHandler handler) {
-    auto next = handler ? std::make_shared<const PelmoMessageBoxHandler>(std::move(handler)) : nullptr;
+    auto next =
+        handler ? std::make_shared<const PelmoMessageBoxHandler>(std::move(handler)) : nullptr;
     BoxState& s = State();
     std::lock_guard guard(s.lock);
     std::shared_ptr<const PelmoMessageBoxHandler> previous = std::move(s.handler);

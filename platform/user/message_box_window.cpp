@@ -36,29 +36,31 @@ thread_local HWND t_box = nullptr;
 
 std::vector<int> ButtonsFor(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
     }
     return {IDOK};
 }
 
 const char* ButtonText(int id) {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "&Abort";
-    case IDRETRY: return "&Retry";
-    case IDIGNORE: return "&Ignore";
-    case IDYES: return "&Yes";
-    case IDNO: return "&No";
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        case IDABORT: return "&Abort";
+        case IDRETRY: return "&Retry";
+        case IDIGNORE: return "&Ignore";
+        case IDYES: return "&Yes";
+        case IDNO: return "&No";
     }
     return "";
 }
 
-BoxState* StateOf(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
+BoxState* StateOf(HWND hwnd) {
+    return reinterpret_cast<BoxState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
 
 void Finish(HWND hwnd, int result) {
     BoxState* s = StateOf(hwnd);
@@ -130,13 +132,15 @@ void Paint(HWND hwnd) {
             RECT e = b;
             if (i == 0) {
                 // The default button has a black outline.
-                FrameRect(hdc, &e, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOWFRAME + 1)));
+                FrameRect(hdc, &e,
+                          reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOWFRAME + 1)));
                 e.left++, e.top++, e.right--, e.bottom--;
             }
-            DrawEdge(hdc, &e, static_cast<int>(i) == s->pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+            DrawEdge(hdc, &e, static_cast<int>(i) == s->pressed ? EDGE_SUNKEN : EDGE_RAISED,
+                     BF_RECT);
             SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
-            DrawStateA(hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(ButtonText(s->buttons[i])), 0, b.left, b.top,
-                       b.right - b.left, b.bottom - b.top, DST_PREFIXTEXT);
+            DrawStateA(hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(ButtonText(s->buttons[i])),
+                       0, b.left, b.top, b.right - b.left, b.bottom - b.top, DST_PREFIXTEXT);
             RECT t = b;
             (void)t;
         }
@@ -154,34 +158,32 @@ int ButtonAt(const BoxState& s, int x, int y) {
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     BoxState* s = StateOf(hwnd);
     switch (msg) {
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_LBUTTONDOWN:
-        if (s) {
-            s->pressed = ButtonAt(*s, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (s) {
-            ReleaseCapture();
-            int b = ButtonAt(*s, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-            bool hit = b >= 0 && b == s->pressed;
-            s->pressed = -1;
-            InvalidateRect(hwnd, nullptr, TRUE);
-            if (hit) Finish(hwnd, s->buttons[static_cast<size_t>(b)]);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (!s) return 0;
-        if (wparam == VK_RETURN || wparam == VK_SPACE) Finish(hwnd, s->buttons[0]);
-        if (wparam == VK_ESCAPE && CancelResult(*s)) Finish(hwnd, CancelResult(*s));
-        return 0;
-    case WM_CLOSE:
-        if (s && CancelResult(*s)) Finish(hwnd, CancelResult(*s));
-        return 0;
+        case WM_PAINT: Paint(hwnd); return 0;
+        case WM_LBUTTONDOWN:
+            if (s) {
+                s->pressed = ButtonAt(*s, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+                SetCapture(hwnd);
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (s) {
+                ReleaseCapture();
+                int b = ButtonAt(*s, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+                bool hit = b >= 0 && b == s->pressed;
+                s->pressed = -1;
+                InvalidateRect(hwnd, nullptr, TRUE);
+                if (hit) Finish(hwnd, s->buttons[static_cast<size_t>(b)]);
+            }
+            return 0;
+        case WM_KEYDOWN:
+            if (!s) return 0;
+            if (wparam == VK_RETURN || wparam == VK_SPACE) Finish(hwnd, s->buttons[0]);
+            if (wparam == VK_ESCAPE && CancelResult(*s)) Finish(hwnd, CancelResult(*s));
+            return 0;
+        case WM_CLOSE:
+            if (s && CancelResult(*s)) Finish(hwnd, CancelResult(*s));
+            return 0;
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
@@ -212,21 +214,25 @@ int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT
     RECT tr{0, 0, 360, 0};
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
-    DrawTextA(screen, state.text.c_str(), -1, &tr, DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+    DrawTextA(screen, state.text.c_str(), -1, &tr,
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     bool icon = (type & MB_ICONMASK) != 0;
     int textLeft = kMargin + (icon ? kIcon + kMargin : 0);
     int bodyHeight = std::max<int>(tr.bottom - tr.top, icon ? kIcon : 0);
     int buttonsWidth = static_cast<int>(state.buttons.size()) * (kButtonWidth + 6) - 6;
-    int clientW = std::max<int>(textLeft + (tr.right - tr.left) + kMargin, buttonsWidth + 2 * kMargin);
+    int clientW =
+        std::max<int>(textLeft + (tr.right - tr.left) + kMargin, buttonsWidth + 2 * kMargin);
     int clientH = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
-    state.textRect = RECT{textLeft, kMargin + (bodyHeight - (tr.bottom - tr.top)) / 2, textLeft + (tr.right - tr.left),
-                          kMargin + (bodyHeight + (tr.bottom - tr.top)) / 2};
+    state.textRect =
+        RECT{textLeft, kMargin + (bodyHeight - (tr.bottom - tr.top)) / 2,
+             textLeft + (tr.right - tr.left), kMargin + (bodyHeight + (tr.bottom - tr.top)) / 2};
     int bx = (clientW - buttonsWidth) / 2, by = clientH - kMargin - kButtonHeight;
     for (size_t i = 0; i < state.buttons.size(); ++i)
-        state.buttonRects.push_back(RECT{bx + static_cast<int>(i) * (kButtonWidth + 6), by,
-                                         bx + static_cast<int>(i) * (kButtonWidth + 6) + kButtonWidth, by + kButtonHeight});
+        state.buttonRects.push_back(
+            RECT{bx + static_cast<int>(i) * (kButtonWidth + 6), by,
+                 bx + static_cast<int>(i) * (kButtonWidth + 6) + kButtonWidth, by + kButtonHeight});
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     RECT wr{0, 0, clientW, clientH};
@@ -240,8 +246,8 @@ int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT
     y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - h));
 
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME, "PelmoMessageBox", caption ? caption : "", style, x, y, w, h, owner,
-                               nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME, "PelmoMessageBox", caption ? caption : "",
+                               style, x, y, w, h, owner, nullptr, nullptr, nullptr);
     if (!box) return 0;
     SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -276,15 +282,17 @@ int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT
 }
 
 void InstallWindowMessageBox() {
-    PelmoSetMessageBoxHandler(
-        [](HWND owner, const char* text, const char* caption, UINT type) { return ShowMessageBoxWindow(owner, text, caption, type); });
+    PelmoSetMessageBoxHandler([](HWND owner, const char* text, const char* caption, UINT type) {
+        return ShowMessageBoxWindow(owner, text, caption, type);
+    });
 }
 
 HWND CurrentMessageBox() { return t_box; }
 
 BOOL MessageBoxButtonRect(HWND box, int index, RECT* screen_rect) {
     BoxState* s = StateOf(box);
-    if (!s || index < 0 || static_cast<size_t>(index) >= s->buttonRects.size() || !screen_rect) return FALSE;
+    if (!s || index < 0 || static_cast<size_t>(index) >= s->buttonRects.size() || !screen_rect)
+        return FALSE;
     RECT r = s->buttonRects[static_cast<size_t>(index)];
     POINT tl{r.left, r.top};
     ClientToScreen(box, &tl);
@@ -329,7 +337,9 @@ int RecordedExitRequests(UINT* last_flags) {
 
 BOOL SystemPowerOff(UINT flags, DWORD) {
     // Logging off has no meaning here; the rest asks logind.
-    const char* verb = (flags & EWX_REBOOT) ? "reboot" : (flags & (EWX_POWEROFF | EWX_SHUTDOWN)) ? "poweroff" : nullptr;
+    const char* verb = (flags & EWX_REBOOT)                      ? "reboot"
+                       : (flags & (EWX_POWEROFF | EWX_SHUTDOWN)) ? "poweroff"
+                                                                 : nullptr;
     if (!verb) return FALSE;
     char prog[] = "systemctl";
     char arg[16];

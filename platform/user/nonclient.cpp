@@ -8,10 +8,10 @@ namespace {
 
 struct FrameLayout {
     int width = 0, height = 0;
-    int frame = 0;         // frame thickness (without client edge)
-    int edge = 0;          // client edge thickness
-    RECT caption{};        // caption band, window coordinates; empty without one
-    RECT closeBox{};       // empty without a close box
+    int frame = 0;    // frame thickness (without client edge)
+    int edge = 0;     // client edge thickness
+    RECT caption{};   // caption band, window coordinates; empty without one
+    RECT closeBox{};  // empty without a close box
     RECT client{};
     DWORD style = 0, exStyle = 0;
     bool active = false;
@@ -31,7 +31,8 @@ bool Layout(HWND hwnd, FrameLayout* f) {
     f->active = RootOf(w)->hwnd == d.active;
     f->tool = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     f->edge = (w->exStyle & WS_EX_CLIENTEDGE) ? 2 : (w->exStyle & WS_EX_STATICEDGE) ? 1 : 0;
-    RECT bare = ClientRectFor(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), f->width, f->height);
+    RECT bare = ClientRectFor(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE),
+                              f->width, f->height);
     f->frame = bare.left;
     int cap = CaptionHeight(w->style, w->exStyle);
     if (cap > 0) {
@@ -39,7 +40,8 @@ bool Layout(HWND hwnd, FrameLayout* f) {
         if (w->style & WS_SYSMENU) {
             int bh = cap - 5;
             int bw = bh + 2;
-            f->closeBox = RECT{f->caption.right - 2 - bw, f->caption.top + 2, f->caption.right - 2, f->caption.top + 2 + bh};
+            f->closeBox = RECT{f->caption.right - 2 - bw, f->caption.top + 2, f->caption.right - 2,
+                               f->caption.top + 2 + bh};
         }
     }
     return true;
@@ -72,13 +74,17 @@ void DrawCloseBox(HDC hdc, RECT box) {
 void PaintFrame(HWND hwnd) {
     FrameLayout f;
     if (!Layout(hwnd, &f)) return;
-    if (f.frame == 0 && f.edge == 0 && RectEmpty(f.caption) && !(f.style & (WS_VSCROLL | WS_HSCROLL))) return;
+    if (f.frame == 0 && f.edge == 0 && RectEmpty(f.caption) &&
+        !(f.style & (WS_VSCROLL | WS_HSCROLL)))
+        return;
     HDC hdc = GetWindowDC(hwnd);
     if (!hdc) return;
     // Never paint over the client area.
     ExcludeClipRect(hdc, f.client.left, f.client.top, f.client.right, f.client.bottom);
     RECT r{0, 0, f.width, f.height};
-    auto sysBrush = [](int index) { return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(index + 1)); };
+    auto sysBrush = [](int index) {
+        return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(index + 1));
+    };
     if ((f.style & WS_THICKFRAME) || (f.exStyle & WS_EX_DLGMODALFRAME) || (f.style & WS_DLGFRAME)) {
         DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         for (int i = 2; i < f.frame; ++i) {
@@ -97,12 +103,14 @@ void PaintFrame(HWND hwnd) {
         char title[256];
         int n = GetWindowTextA(hwnd, title, sizeof title);
         if (n > 0) {
-            HFONT font = CreateFontA(f.tool ? -10 : -11, 0, 0, 0, f.tool ? FW_NORMAL : FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
-                                     0, 0, 0, 0, "MS Sans Serif");
+            HFONT font = CreateFontA(f.tool ? -10 : -11, 0, 0, 0, f.tool ? FW_NORMAL : FW_BOLD, 0,
+                                     0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
             HGDIOBJ oldFont = SelectObject(hdc, font);
             SetBkMode(hdc, TRANSPARENT);
-            SetTextColor(hdc, GetSysColor(f.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-            RECT tr{cap.left + 3, cap.top, (RectEmpty(f.closeBox) ? cap.right : f.closeBox.left) - 2, cap.bottom};
+            SetTextColor(hdc,
+                         GetSysColor(f.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            RECT tr{cap.left + 3, cap.top,
+                    (RectEmpty(f.closeBox) ? cap.right : f.closeBox.left) - 2, cap.bottom};
             DrawTextA(hdc, title, n, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             SelectObject(hdc, oldFont);
             DeleteObject(font);
@@ -141,8 +149,8 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
             if (RectContains(ScrollBarRect(w, SB_HORZ), x, y)) return HTHSCROLL;
         }
     }
-    if (!RectEmpty(f.caption) && y >= f.caption.top && y <= f.caption.bottom && x >= f.caption.left &&
-        x < f.caption.right) {
+    if (!RectEmpty(f.caption) && y >= f.caption.top && y <= f.caption.bottom &&
+        x >= f.caption.left && x < f.caption.right) {
         if (!RectEmpty(f.closeBox) && RectContains(f.closeBox, x, y)) return HTCLOSE;
         return HTCAPTION;
     }
@@ -151,9 +159,11 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
         bool left = x < f.frame, right = x >= f.width - f.frame;
         bool top = y < f.frame, bottom = y >= f.height - f.frame;
         if (top) return x < corner ? HTTOPLEFT : x >= f.width - corner ? HTTOPRIGHT : HTTOP;
-        if (bottom) return x < corner ? HTBOTTOMLEFT : x >= f.width - corner ? HTBOTTOMRIGHT : HTBOTTOM;
+        if (bottom)
+            return x < corner ? HTBOTTOMLEFT : x >= f.width - corner ? HTBOTTOMRIGHT : HTBOTTOM;
         if (left) return y < corner ? HTTOPLEFT : y >= f.height - corner ? HTBOTTOMLEFT : HTLEFT;
-        if (right) return y < corner ? HTTOPRIGHT : y >= f.height - corner ? HTBOTTOMRIGHT : HTRIGHT;
+        if (right)
+            return y < corner ? HTTOPRIGHT : y >= f.height - corner ? HTBOTTOMRIGHT : HTRIGHT;
     }
     return HTBORDER;
 }

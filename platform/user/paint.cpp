@@ -136,7 +136,8 @@ std::shared_ptr<gdi::Surface> ScratchSurface() {
 // children, transparent children after the others.
 static Window* FindPaintTarget(Window* w, DWORD tid) {
     if (!(w->style & WS_VISIBLE)) return nullptr;
-    if (w->thread == tid && !w->redrawOff && (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint))
+    if (w->thread == tid && !w->redrawOff &&
+        (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint))
         return w;
     for (int pass = 0; pass < 2; ++pass)
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
@@ -200,7 +201,9 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     }
     ps->hdc = hdc;
     ps->fErase = TRUE;
-    if (erase && hdc) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    if (erase && hdc)
+        ps->fErase =
+            SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
     return hdc;
 }
 
@@ -219,7 +222,8 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         return hdc;
     }
     pelmo::gdi::Region extra;
-    bool haveExtra = clip && (flags & (DCX_EXCLUDERGN | DCX_INTERSECTRGN)) && PelmoGetRegion(clip, &extra);
+    bool haveExtra =
+        clip && (flags & (DCX_EXCLUDERGN | DCX_INTERSECTRGN)) && PelmoGetRegion(clip, &extra);
     std::lock_guard lock(d.mu);
     Window* w = FindWindowLocked(hwnd);
     if (!w) {
@@ -265,8 +269,11 @@ static BOOL InvalidateArea(HWND hwnd, const Area* area, BOOL erase, bool childre
         w->ncPaintPending = true;
         WakeThread(w->thread);
     }
-    InvalidateLocked(w, area ? *area : Area(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}),
-                     erase != FALSE, children);
+    InvalidateLocked(
+        w,
+        area ? *area
+             : Area(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}),
+        erase != FALSE, children);
     return TRUE;
 }
 
@@ -353,7 +360,8 @@ bool NeedsPaint(HWND hwnd) {
     auto& d = TheDesktop();
     std::lock_guard lock(d.mu);
     Window* w = FindWindowLocked(hwnd);
-    return w && IsVisibleLocked(w) && !w->redrawOff && (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint);
+    return w && IsVisibleLocked(w) && !w->redrawOff &&
+           (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint);
 }
 
 std::vector<HWND> ChildrenOf(HWND hwnd) {
@@ -361,7 +369,8 @@ std::vector<HWND> ChildrenOf(HWND hwnd) {
     auto& d = TheDesktop();
     std::lock_guard lock(d.mu);
     if (Window* w = FindWindowLocked(hwnd))
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) out.push_back((*it)->hwnd);
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+            out.push_back((*it)->hwnd);
     return out;
 }
 

@@ -135,25 +135,25 @@ void NoteKey(int vk, bool down) {
 void NoteRetrieved(const MSG& m) {
     t_last_message = m;
     switch (m.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        int vk = static_cast<int>(m.wParam & 0xFF);
-        NoteKey(vk, down);
-        if (vk == 0xA0 || vk == 0xA1) NoteKey(0x10, down);  // left/right shift: shift
-        if (vk == 0xA2 || vk == 0xA3) NoteKey(0x11, down);  // control
-        if (vk == 0xA4 || vk == 0xA5) NoteKey(0x12, down);  // alt
-        break;
-    }
-    case WM_LBUTTONDOWN: NoteKey(0x01, true); break;
-    case WM_LBUTTONUP: NoteKey(0x01, false); break;
-    case WM_RBUTTONDOWN: NoteKey(0x02, true); break;
-    case WM_RBUTTONUP: NoteKey(0x02, false); break;
-    case WM_MBUTTONDOWN: NoteKey(0x04, true); break;
-    case WM_MBUTTONUP: NoteKey(0x04, false); break;
-    default: break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+            int vk = static_cast<int>(m.wParam & 0xFF);
+            NoteKey(vk, down);
+            if (vk == 0xA0 || vk == 0xA1) NoteKey(0x10, down);  // left/right shift: shift
+            if (vk == 0xA2 || vk == 0xA3) NoteKey(0x11, down);  // control
+            if (vk == 0xA4 || vk == 0xA5) NoteKey(0x12, down);  // alt
+            break;
+        }
+        case WM_LBUTTONDOWN: NoteKey(0x01, true); break;
+        case WM_LBUTTONUP: NoteKey(0x01, false); break;
+        case WM_RBUTTONDOWN: NoteKey(0x02, true); break;
+        case WM_RBUTTONUP: NoteKey(0x02, false); break;
+        case WM_MBUTTONDOWN: NoteKey(0x04, true); break;
+        case WM_MBUTTONUP: NoteKey(0x04, false); break;
+        default: break;
     }
 }
 
@@ -172,7 +172,8 @@ bool Peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
             if (remove) q->posted.erase(it);
             found = true;
         } else if (q->quit) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quit_code), 0, GetTickCount(), {0, 0}};
+            *out =
+                MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quit_code), 0, GetTickCount(), {0, 0}};
             if (remove) q->quit = false;
             found = true;
         }
@@ -256,26 +257,27 @@ int CharForKey(int vk, bool shift, bool caps, bool ctrl) {
     }
     if (vk >= 0x60 && vk <= 0x69) return '0' + (vk - 0x60);  // numeric keypad
     switch (vk) {
-    case 0x20: return ' ';
-    case 0x0D: return ctrl ? '\n' : '\r';
-    case 0x08: return ctrl ? 0x7F : '\b';
-    case 0x09: return ctrl ? 0 : '\t';
-    case 0x1B: return 0x1B;
-    case 0x6A: return '*';
-    case 0x6B: return '+';
-    case 0x6D: return '-';
-    case 0x6E: return '.';
-    case 0x6F: return '/';
-    default: break;
+        case 0x20: return ' ';
+        case 0x0D: return ctrl ? '\n' : '\r';
+        case 0x08: return ctrl ? 0x7F : '\b';
+        case 0x09: return ctrl ? 0 : '\t';
+        case 0x1B: return 0x1B;
+        case 0x6A: return '*';
+        case 0x6B: return '+';
+        case 0x6D: return '-';
+        case 0x6E: return '.';
+        case 0x6F: return '/';
+        default: break;
     }
     struct Oem {
         int vk;
         char plain, shifted, control;
     };
     static constexpr Oem kOem[] = {
-        {0xBA, ';', ':', 0},    {0xBB, '=', '+', 0},    {0xBC, ',', '<', 0},    {0xBD, '-', '_', 0},
-        {0xBE, '.', '>', 0},    {0xBF, '/', '?', 0},    {0xC0, '`', '~', 0},    {0xDB, '[', '{', 0x1B},
-        {0xDC, '\\', '|', 0x1C}, {0xDD, ']', '}', 0x1D}, {0xDE, '\'', '"', 0},
+        {0xBA, ';', ':', 0},    {0xBB, '=', '+', 0},    {0xBC, ',', '<', 0},
+        {0xBD, '-', '_', 0},    {0xBE, '.', '>', 0},    {0xBF, '/', '?', 0},
+        {0xC0, '`', '~', 0},    {0xDB, '[', '{', 0x1B}, {0xDC, '\\', '|', 0x1C},
+        {0xDD, ']', '}', 0x1D}, {0xDE, '\'', '"', 0},
     };
     for (const Oem& o : kOem) {
         if (o.vk != vk) continue;
@@ -389,11 +391,11 @@ LONG WINAPI GetMessageTime() { return static_cast<LONG>(t_last_message.time); }
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!msg) return FALSE;
     switch (msg->message) {
-    case WM_KEYUP:
-    case WM_SYSKEYUP: return TRUE;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: break;
-    default: return FALSE;
+        case WM_KEYUP:
+        case WM_SYSKEYUP: return TRUE;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: break;
+        default: return FALSE;
     }
     bool sys = msg->message == WM_SYSKEYDOWN;
     int vk = static_cast<int>(msg->wParam & 0xFF);
@@ -413,7 +415,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     // A timer with a callback calls it instead of the window procedure.
     if (msg->message == WM_TIMER && msg->lParam != 0) {
-        reinterpret_cast<TimerCallback>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        reinterpret_cast<TimerCallback>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam,
+                                                     GetTickCount());
         return 0;
     }
     if (!msg->hwnd) return 0;  // thread messages have no window to go to

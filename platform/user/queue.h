@@ -26,7 +26,8 @@ struct WindowSystemHooks {
     std::function<bool()> process_sent;
     // Step 4: the next generated message for thread `tid` that fits the filter (hwnd as
     // PeekMessage takes it), taken out when `remove`.
-    std::function<bool(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove)> next_generated;
+    std::function<bool(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove)>
+        next_generated;
     // When the thread's next timer falls due, if it has one.
     std::function<std::optional<std::chrono::steady_clock::time_point>(DWORD tid)> next_due;
     // The cursor position stamped on posted messages (screen coordinates).

@@ -19,13 +19,11 @@ struct Geometry {
     int trackStart = 0;  // along the bar, in window coordinates
     int trackEnd = 0;
     int thumbStart = 0;
-    int thumbLen = 0;    // 0: no thumb (nothing to scroll)
+    int thumbLen = 0;  // 0: no thumb (nothing to scroll)
     ScrollBar state;
 };
 
-int MaxPos(const ScrollBar& s) {
-    return s.max - std::max<int>(static_cast<int>(s.page) - 1, 0);
-}
+int MaxPos(const ScrollBar& s) { return s.max - std::max<int>(static_cast<int>(s.page) - 1, 0); }
 
 bool Layout(const Window* w, int bar, Geometry* g) {
     g->bar = ScrollBarRect(w, bar);
@@ -43,19 +41,23 @@ bool Layout(const Window* w, int bar, Geometry* g) {
     int track = g->trackEnd - g->trackStart;
     g->thumbLen = 0;
     if (!s.disabled && range > 0 && (s.page == 0 || s.page < range)) {
-        int len = s.page ? static_cast<int>(track * static_cast<long long>(s.page) / range) : across;
+        int len =
+            s.page ? static_cast<int>(track * static_cast<long long>(s.page) / range) : across;
         len = std::max(len, 8);
         if (len < track) {
             g->thumbLen = len;
             long long span = std::max<long long>(1, static_cast<long long>(MaxPos(s)) - s.min);
-            g->thumbStart = g->trackStart + static_cast<int>((track - len) * (static_cast<long long>(s.pos) - s.min) / span);
+            g->thumbStart =
+                g->trackStart +
+                static_cast<int>((track - len) * (static_cast<long long>(s.pos) - s.min) / span);
         }
     }
     return true;
 }
 
 RECT Along(const Geometry& g, int from, int to) {
-    return g.vertical ? RECT{g.bar.left, from, g.bar.right, to} : RECT{from, g.bar.top, to, g.bar.bottom};
+    return g.vertical ? RECT{g.bar.left, from, g.bar.right, to}
+                      : RECT{from, g.bar.top, to, g.bar.bottom};
 }
 
 int Clamp(const ScrollBar& s, int pos) {
@@ -76,8 +78,10 @@ RECT ScrollBarRect(const Window* w, int bar) {
     DWORD flag = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
     if (!(w->style & flag)) return RECT{0, 0, 0, 0};
     if (bar == SB_VERT)
-        return RECT{w->client.right, w->client.top, w->client.right + GetSystemMetrics(SM_CXVSCROLL), w->client.bottom};
-    return RECT{w->client.left, w->client.bottom, w->client.right, w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        return RECT{w->client.right, w->client.top,
+                    w->client.right + GetSystemMetrics(SM_CXVSCROLL), w->client.bottom};
+    return RECT{w->client.left, w->client.bottom, w->client.right,
+                w->client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
 void PaintScrollBars(HWND hwnd, HDC dc) {
@@ -91,29 +95,34 @@ void PaintScrollBars(HWND hwnd, HDC dc) {
         if (!w) return;
         have[0] = Layout(w, SB_HORZ, &g[0]);
         have[1] = Layout(w, SB_VERT, &g[1]);
-        if (have[0] && have[1]) corner = RECT{g[1].bar.left, g[0].bar.top, g[1].bar.right, g[0].bar.bottom};
+        if (have[0] && have[1])
+            corner = RECT{g[1].bar.left, g[0].bar.top, g[1].bar.right, g[0].bar.bottom};
     }
     for (int b = 0; b < 2; ++b) {
         if (!have[b]) continue;
         const Geometry& s = g[b];
         UINT inactive = s.thumbLen ? 0 : DFCS_INACTIVE;
         RECT a = Along(s, s.vertical ? s.bar.top : s.bar.left, s.trackStart);
-        DrawFrameControl(dc, &a, DFC_SCROLL, (s.vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+        DrawFrameControl(dc, &a, DFC_SCROLL,
+                         (s.vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
         RECT z = Along(s, s.trackEnd, s.vertical ? s.bar.bottom : s.bar.right);
-        DrawFrameControl(dc, &z, DFC_SCROLL, (s.vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+        DrawFrameControl(dc, &z, DFC_SCROLL,
+                         (s.vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
         RECT track = Along(s, s.trackStart, s.trackEnd);
         // The classic track: every other pixel of the face colour lit.
         FillRect(dc, &track, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_SCROLLBAR + 1)));
         COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
         for (int y = track.top; y < track.bottom; ++y)
-            for (int x = track.left + ((track.left + y) & 1); x < track.right; x += 2) SetPixelV(dc, x, y, light);
+            for (int x = track.left + ((track.left + y) & 1); x < track.right; x += 2)
+                SetPixelV(dc, x, y, light);
         if (s.thumbLen) {
             RECT t = Along(s, s.thumbStart, s.thumbStart + s.thumbLen);
             FillRect(dc, &t, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
             DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
         }
     }
-    if (!RectEmpty(corner)) FillRect(dc, &corner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
+    if (!RectEmpty(corner))
+        FillRect(dc, &corner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
 }
 
 void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
@@ -164,13 +173,15 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
             int track = g.trackEnd - g.trackStart - g.thumbLen;
             int start = std::max(0, std::min(along(in.pt) - grab - g.trackStart, track));
             long long span = static_cast<long long>(MaxPos(g.state)) - g.state.min;
-            pos = Clamp(g.state, g.state.min + static_cast<int>(track > 0 ? span * start / track : 0));
+            pos = Clamp(g.state,
+                        g.state.min + static_cast<int>(track > 0 ? span * start / track : 0));
             {
                 auto& d = TheDesktop();
                 std::lock_guard lock(d.mu);
                 if (Window* w = FindWindowLocked(hwnd)) w->scroll[bar].trackPos = pos;
             }
-            if (in.kind == WM_MOUSEMOVE) SendMessageA(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+            if (in.kind == WM_MOUSEMOVE)
+                SendMessageA(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
         }
         if (in.kind == WM_LBUTTONUP) break;
     }
@@ -253,14 +264,18 @@ BOOL WINAPI GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
 }
 
 BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
-    DWORD flags = bar == SB_VERT ? WS_VSCROLL : bar == SB_HORZ ? WS_HSCROLL : bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL) : 0;
+    DWORD flags = bar == SB_VERT   ? WS_VSCROLL
+                  : bar == SB_HORZ ? WS_HSCROLL
+                  : bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL)
+                                   : 0;
     if (!flags || !IsWindow(hwnd)) return FALSE;
     DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     DWORD next = show ? (style | flags) : (style & ~flags);
     if (next == style) return TRUE;
     SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(next));
     // The client area changes with the bars.
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RECT c;
     GetClientRect(hwnd, &c);
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
@@ -274,7 +289,8 @@ BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
         for (int b = 0; b < 2; ++b)
-            if (bar == SB_BOTH || static_cast<int>(bar) == b) w->scroll[b].disabled = arrows == ESB_DISABLE_BOTH;
+            if (bar == SB_BOTH || static_cast<int>(bar) == b)
+                w->scroll[b].disabled = arrows == ESB_DISABLE_BOTH;
     }
     if (IsWindowVisible(hwnd)) Redraw(hwnd);
     return TRUE;

@@ -142,7 +142,8 @@ bool Deliver(const std::shared_ptr<SentMessage>& m, DWORD target) {
 }
 
 // Waits for the reply while running what is sent to this thread; false on time-out.
-bool AwaitReply(const std::shared_ptr<SentMessage>& m, std::optional<std::chrono::steady_clock::time_point> deadline) {
+bool AwaitReply(const std::shared_ptr<SentMessage>& m,
+                std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::shared_ptr<Inbox> own = InboxOf(GetCurrentThreadId(), true);
     for (;;) {
         RunPending(*own);
@@ -150,7 +151,8 @@ bool AwaitReply(const std::shared_ptr<SentMessage>& m, std::optional<std::chrono
         if (m->done) return true;
         if (!own->pending.empty()) continue;
         if (deadline) {
-            if (own->cv.wait_until(lock, *deadline) == std::cv_status::timeout && !m->done && own->pending.empty())
+            if (own->cv.wait_until(lock, *deadline) == std::cv_status::timeout && !m->done &&
+                own->pending.empty())
                 return false;
         } else {
             own->cv.wait(lock);
@@ -171,11 +173,14 @@ using namespace pelmo::user;
 
 LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (hwnd == HWND_BROADCAST) {
-        EnumWindows([](HWND h, LPARAM p) -> BOOL {
-            auto* m = reinterpret_cast<MSG*>(p);
-            SendMessageA(h, m->message, m->wParam, m->lParam);
-            return TRUE;
-        }, reinterpret_cast<LPARAM>(std::make_unique<MSG>(MSG{nullptr, msg, wparam, lparam, 0, {0, 0}}).get()));
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                auto* m = reinterpret_cast<MSG*>(p);
+                SendMessageA(h, m->message, m->wParam, m->lParam);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(
+                std::make_unique<MSG>(MSG{nullptr, msg, wparam, lparam, 0, {0, 0}}).get()));
         return 0;
     }
     if (!IsWindow(hwnd)) {
@@ -193,8 +198,8 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     return m->result;
 }
 
-LRESULT WINAPI SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT, UINT timeout,
-                                   DWORD_PTR* result) {
+LRESULT WINAPI SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT,
+                                   UINT timeout, DWORD_PTR* result) {
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;

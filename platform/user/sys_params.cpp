@@ -17,7 +17,8 @@ struct Scheme {
     std::mutex mu;
     std::array<COLORREF, kColours> colours{};
     Scheme() {
-        for (int i = 0; i < kColours; ++i) colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
+        for (int i = 0; i < kColours; ++i)
+            colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
     }
 };
 
@@ -50,63 +51,63 @@ using namespace pelmo::user;
 int WINAPI GetSystemMetrics(int index) {
     auto& d = TheDesktop();
     switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-    case SM_CXMAXIMIZED: {
-        std::lock_guard lock(d.mu);
-        return d.screenWidth;
-    }
-    case SM_CYSCREEN:
-    case SM_CYMAXIMIZED: {
-        std::lock_guard lock(d.mu);
-        return d.screenHeight;
-    }
-    case SM_CYFULLSCREEN: {
-        std::lock_guard lock(d.mu);
-        return d.screenHeight - 19;
-    }
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL:
-    case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return 19;
-    case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CXICON:
-    case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 19;
-    case SM_MOUSEPRESENT: return 1;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
-    case SM_CXICONSPACING:
-    case SM_CYICONSPACING: return 75;
-    case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CXSMSIZE: return 12;
-    case SM_CYSMSIZE: return 14;
-    case SM_CXMINIMIZED: return 160;
-    case SM_CYMINIMIZED: return 24;
-    case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
-    case SM_CMONITORS: return 1;
+        case SM_CXSCREEN:
+        case SM_CXFULLSCREEN:
+        case SM_CXMAXIMIZED: {
+            std::lock_guard lock(d.mu);
+            return d.screenWidth;
+        }
+        case SM_CYSCREEN:
+        case SM_CYMAXIMIZED: {
+            std::lock_guard lock(d.mu);
+            return d.screenHeight;
+        }
+        case SM_CYFULLSCREEN: {
+            std::lock_guard lock(d.mu);
+            return d.screenHeight - 19;
+        }
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+        case SM_CYVSCROLL:
+        case SM_CXHSCROLL:
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB: return 16;
+        case SM_CYCAPTION: return 19;
+        case SM_CXBORDER:
+        case SM_CYBORDER: return 1;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME: return 3;
+        case SM_CXFRAME:
+        case SM_CYFRAME: return 4;
+        case SM_CXICON:
+        case SM_CYICON:
+        case SM_CXCURSOR:
+        case SM_CYCURSOR: return 32;
+        case SM_CYMENU: return 19;
+        case SM_MOUSEPRESENT: return 1;
+        case SM_SWAPBUTTON: return 0;
+        case SM_CXMIN: return 112;
+        case SM_CYMIN: return 27;
+        case SM_CXSIZE:
+        case SM_CYSIZE: return 18;
+        case SM_CXMINTRACK: return 112;
+        case SM_CYMINTRACK: return 27;
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK: return 4;
+        case SM_CXICONSPACING:
+        case SM_CYICONSPACING: return 75;
+        case SM_CXEDGE:
+        case SM_CYEDGE: return 2;
+        case SM_CXSMICON:
+        case SM_CYSMICON: return 16;
+        case SM_CYSMCAPTION: return 15;
+        case SM_CXSMSIZE: return 12;
+        case SM_CYSMSIZE: return 14;
+        case SM_CXMINIMIZED: return 160;
+        case SM_CYMINIMIZED: return 24;
+        case SM_CXDRAG:
+        case SM_CYDRAG: return 4;
+        case SM_CMONITORS: return 1;
     }
     return 0;
 }
@@ -152,17 +153,18 @@ BOOL WINAPI SetSysColors(int count, const int* indices, const COLORREF* colours)
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
     auto& d = TheDesktop();
     switch (action) {
-    case SPI_GETWORKAREA: {
-        if (!param) return FALSE;
-        std::lock_guard lock(d.mu);
-        *static_cast<RECT*>(param) = d.workArea;
-        return TRUE;
-    }
-    case SPI_SETWORKAREA: {
-        std::lock_guard lock(d.mu);
-        d.workArea = param ? *static_cast<const RECT*>(param) : RECT{0, 0, d.screenWidth, d.screenHeight};
-        return TRUE;
-    }
+        case SPI_GETWORKAREA: {
+            if (!param) return FALSE;
+            std::lock_guard lock(d.mu);
+            *static_cast<RECT*>(param) = d.workArea;
+            return TRUE;
+        }
+        case SPI_SETWORKAREA: {
+            std::lock_guard lock(d.mu);
+            d.workArea = param ? *static_cast<const RECT*>(param)
+                               : RECT{0, 0, d.screenWidth, d.screenHeight};
+            return TRUE;
+        }
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -81,7 +81,8 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
 
 // Shows the box through the current handler and returns the button chosen.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-using PelmoMessageBoxHandler = std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
+using PelmoMessageBoxHandler =
+    std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
 // Replaces the handler and returns the previous one. An empty handler restores the
 // default, which writes the box to stderr and answers with its default button.
 PelmoMessageBoxHandler PelmoSetMessageBoxHandler(PelmoMessageBoxHandler handler);

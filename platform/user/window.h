@@ -14,8 +14,8 @@ struct HWND__ {
     HWND__& operator=(const HWND__&) = delete;
     virtual ~HWND__() = default;
 
-    const DWORD thread_id;       // the creating thread; its queue gets the posted messages
-    std::atomic<WNDPROC> proc;   // DispatchMessage calls it; subclassing stores a new one
+    const DWORD thread_id;          // the creating thread; its queue gets the posted messages
+    std::atomic<WNDPROC> proc;      // DispatchMessage calls it; subclassing stores a new one
     std::atomic<bool> valid{true};  // false once destroyed
 };
 

@@ -657,8 +657,8 @@ BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 #define SW_ERASE 0x0004
 // The area is drawn again rather than moved: the scrolled part is invalidated (and the
 // children moved with SW_SCROLLCHILDREN, or always by ScrollWindow without a rectangle).
-int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
-                          LPRECT update_rect, UINT flags);
+int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip,
+                          HRGN update, LPRECT update_rect, UINT flags);
 BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 // ---- hooks (the CBT hook the framework attaches its window objects with) ---------------

@@ -280,7 +280,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     cs.dwExStyle = ex_style;
 
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
-    if (CallCbtHook(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) {
+    if (CallCbtHook(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd),
+                    reinterpret_cast<LPARAM>(&cbt))) {
         std::lock_guard lock(d.mu);
         if (Window* w = FindWindowLocked(hwnd)) FreeTree(w);
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -324,7 +325,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     POINT origin{wr.left + client.left, wr.top + client.top};
     SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     if (notifyParent && IsWindow(parentHwnd))
-        SendMessageA(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
+        SendMessageA(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id),
+                     reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd)) return nullptr;
     if (style & WS_MINIMIZE)
         ShowWindow(hwnd, SW_SHOWMINIMIZED);
@@ -409,7 +411,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     }
     CallCbtHook(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0);
     if (notifyParent)
-        SendMessageA(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
+        SendMessageA(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id),
+                     reinterpret_cast<LPARAM>(hwnd));
     for (HWND o : owned)
         if (IsWindow(o)) DestroyWindow(o);
     if (wasVisible)
@@ -518,18 +521,14 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     const auto& siblings = w->parent ? w->parent->children : d.topLevels;
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (cmd) {
-    case GW_HWNDFIRST:
-        return siblings.empty() ? nullptr : siblings.front()->hwnd;
-    case GW_HWNDLAST:
-        return siblings.empty() ? nullptr : siblings.back()->hwnd;
-    case GW_HWNDNEXT:
-        return (it != siblings.end() && it + 1 != siblings.end()) ? (*(it + 1))->hwnd : nullptr;
-    case GW_HWNDPREV:
-        return (it != siblings.end() && it != siblings.begin()) ? (*(it - 1))->hwnd : nullptr;
-    case GW_OWNER:
-        return w->owner ? w->owner->hwnd : nullptr;
-    case GW_CHILD:
-        return w->children.empty() ? nullptr : w->children.front()->hwnd;
+        case GW_HWNDFIRST: return siblings.empty() ? nullptr : siblings.front()->hwnd;
+        case GW_HWNDLAST: return siblings.empty() ? nullptr : siblings.back()->hwnd;
+        case GW_HWNDNEXT:
+            return (it != siblings.end() && it + 1 != siblings.end()) ? (*(it + 1))->hwnd : nullptr;
+        case GW_HWNDPREV:
+            return (it != siblings.end() && it != siblings.begin()) ? (*(it - 1))->hwnd : nullptr;
+        case GW_OWNER: return w->owner ? w->owner->hwnd : nullptr;
+        case GW_CHILD: return w->children.empty() ? nullptr : w->children.front()->hwnd;
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -538,7 +537,8 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
 HWND WINAPI GetTopWindow(HWND hwnd) {
     auto& d = TheDesktop();
     std::lock_guard lock(d.mu);
-    if (!hwnd || hwnd == GetDesktopWindow()) return d.topLevels.empty() ? nullptr : d.topLevels.front()->hwnd;
+    if (!hwnd || hwnd == GetDesktopWindow())
+        return d.topLevels.empty() ? nullptr : d.topLevels.front()->hwnd;
     Window* w = FindWindowLocked(hwnd);
     return (w && !w->children.empty()) ? w->children.front()->hwnd : nullptr;
 }
@@ -549,15 +549,13 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
     Window* w = FindWindowLocked(hwnd);
     if (!w) return nullptr;
     switch (flags) {
-    case GA_PARENT:
-        return w->parent ? w->parent->hwnd : GetDesktopWindow();
-    case GA_ROOT:
-        return RootOf(w)->hwnd;
-    case GA_ROOTOWNER: {
-        Window* r = RootOf(w);
-        while (r->owner) r = r->owner;
-        return r->hwnd;
-    }
+        case GA_PARENT: return w->parent ? w->parent->hwnd : GetDesktopWindow();
+        case GA_ROOT: return RootOf(w)->hwnd;
+        case GA_ROOTOWNER: {
+            Window* r = RootOf(w);
+            while (r->owner) r = r->owner;
+            return r->hwnd;
+        }
     }
     return nullptr;
 }
@@ -659,20 +657,15 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
         return 0;
     }
     switch (index) {
-    case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(hwnd->proc.load());
-    case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>(w->parent ? w->parent->hwnd : (w->owner ? w->owner->hwnd : nullptr));
-    case GWL_STYLE:
-        return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-    case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-    case GWLP_USERDATA:
-        return w->userData;
-    case GWLP_ID:
-        return static_cast<LONG_PTR>(w->id);
+        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(hwnd->proc.load());
+        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(w->parent ? w->parent->hwnd
+                                                        : (w->owner ? w->owner->hwnd : nullptr));
+        case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+        case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+        case GWLP_USERDATA: return w->userData;
+        case GWLP_ID: return static_cast<LONG_PTR>(w->id);
     }
     if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
         LONG_PTR v;
@@ -696,52 +689,54 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             return 0;
         }
         switch (index) {
-        case GWLP_WNDPROC:
-            if (!value) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return 0;
-            }
-            old = reinterpret_cast<LONG_PTR>(hwnd->proc.exchange(reinterpret_cast<WNDPROC>(value)));
-            return old;
-        case GWLP_HINSTANCE:
-            old = reinterpret_cast<LONG_PTR>(w->instance);
-            w->instance = reinterpret_cast<HINSTANCE>(value);
-            return old;
-        case GWLP_HWNDPARENT:
-            old = reinterpret_cast<LONG_PTR>(w->owner ? w->owner->hwnd : nullptr);
-            if (!w->parent) {
-                Window* o = FindWindowLocked(reinterpret_cast<HWND>(value));
-                w->owner = o ? RootOf(o) : nullptr;
-            }
-            return old;
-        case GWL_STYLE:
-            old = static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-            oldStyle = w->style;
-            // Visibility changes only through ShowWindow/SetWindowPos, as on the platform.
-            w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
-            styleChanged = true;
-            break;
-        case GWL_EXSTYLE:
-            old = static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-            w->exStyle = static_cast<DWORD>(value);
-            styleChanged = true;
-            break;
-        case GWLP_USERDATA:
-            old = w->userData;
-            w->userData = value;
-            return old;
-        case GWLP_ID:
-            old = static_cast<LONG_PTR>(w->id);
-            w->id = static_cast<UINT_PTR>(value);
-            return old;
-        default:
-            if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-                std::memcpy(&old, w->extra.data() + index, sizeof old);
-                std::memcpy(w->extra.data() + index, &value, sizeof value);
+            case GWLP_WNDPROC:
+                if (!value) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return 0;
+                }
+                old = reinterpret_cast<LONG_PTR>(
+                    hwnd->proc.exchange(reinterpret_cast<WNDPROC>(value)));
                 return old;
-            }
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
+            case GWLP_HINSTANCE:
+                old = reinterpret_cast<LONG_PTR>(w->instance);
+                w->instance = reinterpret_cast<HINSTANCE>(value);
+                return old;
+            case GWLP_HWNDPARENT:
+                old = reinterpret_cast<LONG_PTR>(w->owner ? w->owner->hwnd : nullptr);
+                if (!w->parent) {
+                    Window* o = FindWindowLocked(reinterpret_cast<HWND>(value));
+                    w->owner = o ? RootOf(o) : nullptr;
+                }
+                return old;
+            case GWL_STYLE:
+                old = static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+                oldStyle = w->style;
+                // Visibility changes only through ShowWindow/SetWindowPos, as on the platform.
+                w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
+                styleChanged = true;
+                break;
+            case GWL_EXSTYLE:
+                old = static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+                w->exStyle = static_cast<DWORD>(value);
+                styleChanged = true;
+                break;
+            case GWLP_USERDATA:
+                old = w->userData;
+                w->userData = value;
+                return old;
+            case GWLP_ID:
+                old = static_cast<LONG_PTR>(w->id);
+                w->id = static_cast<UINT_PTR>(value);
+                return old;
+            default:
+                if (index >= 0 &&
+                    static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+                    std::memcpy(&old, w->extra.data() + index, sizeof old);
+                    std::memcpy(w->extra.data() + index, &value, sizeof value);
+                    return old;
+                }
+                SetLastError(ERROR_INVALID_INDEX);
+                return 0;
         }
     }
     if (styleChanged) {
@@ -788,14 +783,10 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND hwnd, int index) {
     Window* w = FindWindowLocked(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GCLP_HBRBACKGROUND:
-        return reinterpret_cast<ULONG_PTR>(w->cls->background);
-    case GCLP_HICON:
-        return reinterpret_cast<ULONG_PTR>(w->cls->icon);
-    case GCLP_WNDPROC:
-        return reinterpret_cast<ULONG_PTR>(w->cls->proc);
-    case GCL_STYLE:
-        return w->cls->style;
+        case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(w->cls->background);
+        case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(w->cls->icon);
+        case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(w->cls->proc);
+        case GCL_STYLE: return w->cls->style;
     }
     return 0;
 }
@@ -807,18 +798,18 @@ ULONG_PTR WINAPI SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     if (!w) return 0;
     ULONG_PTR old = 0;
     switch (index) {
-    case GCLP_HBRBACKGROUND:
-        old = reinterpret_cast<ULONG_PTR>(w->cls->background);
-        w->cls->background = reinterpret_cast<HBRUSH>(value);
-        break;
-    case GCLP_HICON:
-        old = reinterpret_cast<ULONG_PTR>(w->cls->icon);
-        w->cls->icon = reinterpret_cast<HICON>(value);
-        break;
-    case GCL_STYLE:
-        old = w->cls->style;
-        w->cls->style = static_cast<UINT>(value);
-        break;
+        case GCLP_HBRBACKGROUND:
+            old = reinterpret_cast<ULONG_PTR>(w->cls->background);
+            w->cls->background = reinterpret_cast<HBRUSH>(value);
+            break;
+        case GCLP_HICON:
+            old = reinterpret_cast<ULONG_PTR>(w->cls->icon);
+            w->cls->icon = reinterpret_cast<HICON>(value);
+            break;
+        case GCL_STYLE:
+            old = w->cls->style;
+            w->cls->style = static_cast<UINT>(value);
+            break;
     }
     return old;
 }
@@ -828,7 +819,8 @@ BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
     std::lock_guard lock(d.mu);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return FALSE;
-    w->props[IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name)] = data;
+    w->props[IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                  : std::string(name)] = data;
     return TRUE;
 }
 
@@ -837,7 +829,9 @@ HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name) {
     std::lock_guard lock(d.mu);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name));
+    auto it =
+        w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                           : std::string(name));
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -846,7 +840,9 @@ HANDLE WINAPI RemovePropA(HWND hwnd, LPCSTR name) {
     std::lock_guard lock(d.mu);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name));
+    auto it =
+        w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                           : std::string(name));
     if (it == w->props.end()) return nullptr;
     HANDLE h = it->second;
     w->props.erase(it);
@@ -865,7 +861,8 @@ BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
+                                                                                         : FALSE;
 }
 
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
@@ -875,7 +872,8 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size),
+                                         reinterpret_cast<LPARAM>(buffer)));
 }
 
 int WINAPI GetWindowTextLengthA(HWND hwnd) {

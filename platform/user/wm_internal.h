@@ -28,7 +28,9 @@ inline void AreaSub(Area& a, const RECT& r) { a = Area::Combine(a, Area(r), RGN_
 inline void AreaSub(Area& a, const Area& b) { a = Area::Combine(a, b, RGN_DIFF); }
 inline void AreaAnd(Area& a, const Area& b) { a = Area::Combine(a, b, RGN_AND); }
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-inline RECT RectOffset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+inline RECT RectOffset(RECT r, LONG dx, LONG dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 inline bool RectContains(const RECT& r, LONG x, LONG y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
@@ -78,8 +80,8 @@ struct Window {
     DWORD thread = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
-    Window* parent = nullptr;  // the window this child lies in; null for top-levels
-    Window* owner = nullptr;   // top-levels only
+    Window* parent = nullptr;       // the window this child lies in; null for top-levels
+    Window* owner = nullptr;        // top-levels only
     std::vector<Window*> children;  // front of the z-order first
     RECT rect{};    // window rectangle in the parent's client coordinates (screen for top-levels)
     RECT client{};  // client rectangle in window coordinates
@@ -102,14 +104,14 @@ struct Window {
 
     bool minimized = false;
     bool maximized = false;
-    RECT normalRect{};  // where a minimised or maximised window goes back to
+    RECT normalRect{};          // where a minimised or maximised window goes back to
     std::optional<Area> shape;  // SetWindowRgn, window coordinates
 
     ScrollBar scroll[2];  // SB_HORZ, SB_VERT
 
     std::shared_ptr<gdi::Surface> surface;  // top-levels own the pixels of their whole tree
-    bool created = false;     // WM_CREATE has returned
-    bool destroying = false;  // DestroyWindow has started
+    bool created = false;                   // WM_CREATE has returned
+    bool destroying = false;                // DestroyWindow has started
     int inCreate = 0;
     VisibleCache dcVisible;  // GetDC's (desktop lock)
 };
@@ -125,9 +127,9 @@ struct Timer {
 
 // One raw input event waiting in a thread's input queue.
 struct RawInput {
-    UINT kind = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ... or WM_KEYDOWN, WM_KEYUP, WM_CHAR
-    POINT pt{};     // screen coordinates
-    WPARAM key = 0; // virtual key or character
+    UINT kind = 0;   // WM_MOUSEMOVE, WM_LBUTTONDOWN, ... or WM_KEYDOWN, WM_KEYUP, WM_CHAR
+    POINT pt{};      // screen coordinates
+    WPARAM key = 0;  // virtual key or character
     LPARAM keyData = 0;
     DWORD time = 0;
 };
@@ -135,7 +137,7 @@ struct RawInput {
 struct Desktop {
     std::recursive_mutex mu;
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
-    std::vector<Window*> topLevels;  // front first
+    std::vector<Window*> topLevels;                               // front first
     std::map<std::string, std::shared_ptr<WindowClass>> classes;  // lower-case names
     ATOM nextAtom = 0xC100;
 

@@ -13,7 +13,8 @@ std::shared_ptr<gdi::Surface> MakeSurface(int width, int height) {
                                           gdi::ToPixel(GetSysColor(COLOR_BTNFACE)));
 }
 
-std::shared_ptr<gdi::Surface> ResizedSurface(const std::shared_ptr<gdi::Surface>& old, int width, int height) {
+std::shared_ptr<gdi::Surface> ResizedSurface(const std::shared_ptr<gdi::Surface>& old, int width,
+                                             int height) {
     auto s = MakeSurface(width, height);
     if (old) {
         std::lock_guard lock(old->mutex());

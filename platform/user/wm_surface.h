@@ -12,6 +12,7 @@ namespace pelmo::user {
 // wired to the display so that drawing wakes the presenter.
 std::shared_ptr<gdi::Surface> MakeSurface(int width, int height);
 // A new surface of the new size holding the old one's pixels at the same place.
-std::shared_ptr<gdi::Surface> ResizedSurface(const std::shared_ptr<gdi::Surface>& old, int width, int height);
+std::shared_ptr<gdi::Surface> ResizedSurface(const std::shared_ptr<gdi::Surface>& old, int width,
+                                             int height);
 
 }  // namespace pelmo::user

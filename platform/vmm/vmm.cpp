@@ -28,8 +28,9 @@ extern "C" DWORD _PageAllocate(DWORD nPages, DWORD pType, DWORD vm, DWORD alignM
                                DWORD maxPhys, DWORD* physAddr, DWORD flags) {
     {
         std::lock_guard lock(g_callsMutex);
-        g_calls.allocate = {g_calls.allocate.calls + 1, nPages, pType, vm, alignMask, minPhys, maxPhys, flags,
-                            physAddr != nullptr};
+        g_calls.allocate = {
+            g_calls.allocate.calls + 1, nPages, pType, vm, alignMask, minPhys, maxPhys, flags,
+            physAddr != nullptr};
     }
     // Without PAGEUSEALIGN the alignment and the physical range do not apply.
     if (!(flags & PAGEUSEALIGN)) {
@@ -37,8 +38,8 @@ extern "C" DWORD _PageAllocate(DWORD nPages, DWORD pType, DWORD vm, DWORD alignM
         minPhys = 0;
         maxPhys = 0xFFFFFFFFu;
     }
-    auto block = pelmo::platform::VirtualPc().AllocateContiguous(nPages, alignMask, minPhys, maxPhys,
-                                                                 (flags & PAGEZEROINIT) != 0);
+    auto block = pelmo::platform::VirtualPc().AllocateContiguous(
+        nPages, alignMask, minPhys, maxPhys, (flags & PAGEZEROINIT) != 0);
     if (!block) return 0;
     if (physAddr && (flags & PAGECONTIG)) *physAddr = block->physical;
     return block->linear;

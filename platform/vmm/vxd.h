@@ -15,8 +15,8 @@ DWORD _MapPhysToLinear(DWORD physAddr, DWORD nBytes, DWORD flags);
 // Allocates nPages pages; returns the memory handle (on this system also the block's
 // linear address) and stores the first page's physical address in *physAddr when
 // PAGECONTIG is given. 0 on failure.
-DWORD _PageAllocate(DWORD nPages, DWORD pType, DWORD vm, DWORD alignMask, DWORD minPhys, DWORD maxPhys,
-                    DWORD* physAddr, DWORD flags);
+DWORD _PageAllocate(DWORD nPages, DWORD pType, DWORD vm, DWORD alignMask, DWORD minPhys,
+                    DWORD maxPhys, DWORD* physAddr, DWORD flags);
 // Frees a block by its handle; nonzero on success.
 DWORD _PageFree(DWORD hMem, DWORD flags);
 

@@ -18,12 +18,15 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = "Knob";
         RegisterClassA(&wc);
-        window = CreateWindowExA(0, "Knob", "", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowExA(0, "Knob", "", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
     void TearDown() override { DestroyWindow(window); }
-    COLORREF ScreenAt(int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(10 + x, 10 + y)); }
+    COLORREF ScreenAt(int x, int y) {
+        return pelmo::gdi::FromPixel(screen.desktop().PixelAt(10 + x, 10 + y));
+    }
     pelmo::display::ScopedHeadlessDisplay screen;
     HWND window = nullptr;
 };

@@ -27,8 +27,8 @@ protected:
         wc.lpfnWndProc = Proc;
         wc.lpszClassName = "Placed";
         RegisterClassA(&wc);
-        window = CreateWindowExA(WS_EX_DLGMODALFRAME, "Placed", "", WS_POPUP | WS_VISIBLE, 100, 50, 436, 319, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = CreateWindowExA(WS_EX_DLGMODALFRAME, "Placed", "", WS_POPUP | WS_VISIBLE, 100, 50,
+                                 436, 319, nullptr, nullptr, nullptr, nullptr);
     }
     void TearDown() override {
         DestroyWindow(window);
@@ -59,8 +59,9 @@ TEST_F(PlacementTest, AMaximisedWindowIsStoredFivePixelsSmaller) {
     GetWindowRect(window, &r);
     StoreWindowPlacement(window);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%d %d %d %d", static_cast<int>(r.left + 5), static_cast<int>(r.top + 5),
-                  static_cast<int>(r.right - 5), static_cast<int>(r.bottom - 5));
+    std::snprintf(expected, sizeof expected, "%d %d %d %d", static_cast<int>(r.left + 5),
+                  static_cast<int>(r.top + 5), static_cast<int>(r.right - 5),
+                  static_cast<int>(r.bottom - 5));
     EXPECT_EQ(Stored(), expected);
 }
 
@@ -74,7 +75,8 @@ TEST_F(PlacementTest, MinimisedHiddenOrDestroyedWindowsAreNotStored) {
     ShowWindow(window, SW_HIDE);
     StoreWindowPlacement(window);
     EXPECT_EQ(Stored(), "100 50 536 369");
-    HWND gone = CreateWindowExA(0, "Placed", "", WS_POPUP | WS_VISIBLE, 1, 2, 3, 4, nullptr, nullptr, nullptr, nullptr);
+    HWND gone = CreateWindowExA(0, "Placed", "", WS_POPUP | WS_VISIBLE, 1, 2, 3, 4, nullptr,
+                                nullptr, nullptr, nullptr);
     DestroyWindow(gone);
     StoreWindowPlacement(gone);
     StoreWindowPlacement(nullptr);
@@ -88,21 +90,21 @@ TEST_F(PlacementTest, LoadAppliesTheWorkAreaRules) {
         PelmoWindowPlacement expected;
     } cases[] = {
         {"100 50 536 369", TRUE, {100, 50, 436, 319}},
-        {"-435 -318 1 1", TRUE, {-435, -318, 436, 319}},     // one pixel of overlap: unchanged
+        {"-435 -318 1 1", TRUE, {-435, -318, 436, 319}},      // one pixel of overlap: unchanged
         {"1023 767 1459 1086", TRUE, {1023, 767, 436, 319}},  // one pixel at the far corner
-        {"-436 10 0 329", TRUE, {0, 0, 436, 319}},          // touching is not overlapping
-        {"2000 3000 2436 3319", TRUE, {0, 0, 436, 319}},    // after a change of resolution
+        {"-436 10 0 329", TRUE, {0, 0, 436, 319}},            // touching is not overlapping
+        {"2000 3000 2436 3319", TRUE, {0, 0, 436, 319}},      // after a change of resolution
         {"  7\t8 100  200", TRUE, {7, 8, 93, 192}},
-        {"1 2 3", FALSE, {}},   // three numbers
+        {"1 2 3", FALSE, {}},  // three numbers
         {"", FALSE, {}},
         {"a b c d", FALSE, {}},
         {"1 2 3 x", FALSE, {}},
         {"536 369 100 50", TRUE, {536, 369, -436, -319}},  // reversed: loads as stored
         {"10 10 5 20", TRUE, {10, 10, -5, 10}},
-        {"100 100 100 200", TRUE, {0, 0, 0, 100}},         // no width: overlaps nothing
+        {"100 100 100 200", TRUE, {0, 0, 0, 100}},               // no width: overlaps nothing
         {"1459 1086 1023 767", TRUE, {1459, 1086, -436, -319}},  // reversed, one pixel in
-        {"0 0 99999999999 10", FALSE, {}},                // does not fit
-        {"-2147483648 0 2147483647 10", FALSE, {}},       // width overflows
+        {"0 0 99999999999 10", FALSE, {}},                       // does not fit
+        {"-2147483648 0 2147483647 10", FALSE, {}},              // width overflows
     };
     for (const Case& c : cases) {
         app.WriteProfileString("Settings", "MainFramePos", c.value);

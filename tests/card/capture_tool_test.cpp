@@ -16,8 +16,8 @@ TEST(CaptureToolTest, CapturesALockedPassAndTracesTheBus) {
     char dir[] = "/tmp/capture_tool_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string folder = dir;
-    ToolRun capture = Tool("capture --frequency 55250000 --passes 5 --trace-i2c " + folder + "/bus.vcd " + folder +
-                           "/pass.raw");
+    ToolRun capture = Tool("capture --frequency 55250000 --passes 5 --trace-i2c " + folder +
+                           "/bus.vcd " + folder + "/pass.raw");
     ASSERT_EQ(capture.status, 0) << capture.out;
     EXPECT_NE(capture.out.find("passes 5"), std::string::npos) << capture.out;
     EXPECT_NE(capture.out.find("signal locked"), std::string::npos) << capture.out;
@@ -42,7 +42,8 @@ TEST(CaptureToolTest, CapturesALockedPassAndTracesTheBus) {
 
     EXPECT_EQ(Tool("capture --passes 0 " + folder + "/x.raw").status, 2);
     EXPECT_EQ(Tool("capture --frequency").status, 2);
-    for (const char* name : {"/pass.raw", "/pass.pgm", "/bus.vcd"}) std::remove((folder + name).c_str());
+    for (const char* name : {"/pass.raw", "/pass.pgm", "/bus.vcd"})
+        std::remove((folder + name).c_str());
     rmdir(dir);
 }
 

@@ -146,7 +146,8 @@ TEST_F(CardDmaTest, OnlyTheRawModeStoresSamples) {
         dma.AdvanceToNow();
         ASSERT_TRUE(dma.Running()) << dma.Error();
         for (int i = 0; i < 2048; ++i)
-            ASSERT_EQ(Frame()[i], machine::CardDma::kNotRawSample) << std::hex << c.colorFormat << " " << c.test;
+            ASSERT_EQ(Frame()[i], machine::CardDma::kNotRawSample)
+                << std::hex << c.colorFormat << " " << c.test;
     }
     EXPECT_EQ(source.next, 0u);
 }
@@ -211,7 +212,8 @@ TEST_F(CardDmaTest, BadProgramsStopWithAnError) {
         {{0x50000000, 0}, "unknown instruction 0x50000000"},
         {{0x80000006, 0, 0x1C000400, outside}, "outside the memory handed out"},
         // RAM, but no block of the allocator: the first megabyte.
-        {{0x80000006, 0, 0x1C000400, 0x00010000}, "WRITE of 1024 bytes to 0x00010000 outside the memory handed out"},
+        {{0x80000006, 0, 0x1C000400, 0x00010000},
+         "WRITE of 1024 bytes to 0x00010000 outside the memory handed out"},
         {{0x80000009, 0}, "SYNC with status 9"},
         {{0x80000006, 0, 0x70000000, 0 /* patched: itself */}, "without ever waiting"},
     };
@@ -252,7 +254,8 @@ TEST_F(CardDmaTest, BadProgramsStopWithAnError) {
     card.MmioWrite32(bt::CAP_CTL, 0);
     Start(outside);
     dma.AdvanceToNow();
-    EXPECT_NE(dma.Error().find("instruction address 0xF0000000 outside RAM"), std::string::npos) << dma.Error();
+    EXPECT_NE(dma.Error().find("instruction address 0xF0000000 outside RAM"), std::string::npos)
+        << dma.Error();
 }
 
 TEST_F(CardDmaTest, SyncsCountEachEvenFieldOnce) {

@@ -67,12 +67,12 @@ TEST(CardI2cTest, TunerTakesDividerThenControlAndBand) {
         std::optional<int64_t> tuned;
     };
     const Case cases[] = {
-        {{0x0D, 0x61, 0xCE, 0x90}, 3425, 0x90, 175191250},  // all four in one transfer
-        {{0xCE, 0x30, 0x39, 0x6D}, 14701, 0x30, 879941250},  // control first
-        {{0x04, 0xFD, 0xCE, 0xA1}, 1277, 0xA1, 40941250},   // a carrier on the low edge
+        {{0x0D, 0x61, 0xCE, 0x90}, 3425, 0x90, 175191250},     // all four in one transfer
+        {{0xCE, 0x30, 0x39, 0x6D}, 14701, 0x30, 879941250},    // control first
+        {{0x04, 0xFD, 0xCE, 0xA1}, 1277, 0xA1, 40941250},      // a carrier on the low edge
         {{0x0D, 0x61, 0xCE, 0x30}, 3425, 0x30, std::nullopt},  // outside the selected band
         {{0x0D, 0x61, 0xCE, 0x55}, 3425, 0x55, std::nullopt},  // no band
-        {{0x0D, 0x61}, 3425, 0x00, std::nullopt},            // no band byte yet
+        {{0x0D, 0x61}, 3425, 0x00, std::nullopt},              // no band byte yet
     };
     for (const Case& c : cases) {
         CardI2c bus;
@@ -149,14 +149,14 @@ TEST(CardI2cTest, InstalledOnTheCardsRegister) {
 TEST(CardI2cTest, MachineOptionMakesTheTunerSilent) {
     machine::MachineConfig config;
     std::string error;
-    ASSERT_TRUE(machine::ParseMachineConfig("[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = no\n", config,
-                                            error))
+    ASSERT_TRUE(machine::ParseMachineConfig(
+        "[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = no\n", config, error))
         << error;
     ASSERT_EQ(config.cards.size(), 1u);
     EXPECT_FALSE(config.cards[0].tunerAcknowledges);
     EXPECT_TRUE(machine::DefaultMachineConfig().cards[0].tunerAcknowledges);
-    EXPECT_FALSE(machine::ParseMachineConfig("[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = maybe\n",
-                                             config, error));
+    EXPECT_FALSE(machine::ParseMachineConfig(
+        "[card 00:0a.0]\nbase = 0xE3000000\ntuner_acknowledges = maybe\n", config, error));
     EXPECT_NE(error.find("tuner_acknowledges: expected yes or no"), std::string::npos) << error;
 
     // The machine's card carries that tuner on its bus.

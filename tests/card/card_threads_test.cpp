@@ -64,7 +64,9 @@ TEST(CardThreadsTest, PollingAndTuningAtOnce) {
     });
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(tuner.SetFrequency(i % 2 ? 175250000 : 55250000));
     // Until a few frames went through both threads' hands (however slow the host).
-    for (int waited = 0; waited < 20000 && (frames < 3 || pc.Video(0)->Dma().Passes() < 3); waited += 10) Sleep(10);
+    for (int waited = 0; waited < 20000 && (frames < 3 || pc.Video(0)->Dma().Passes() < 3);
+         waited += 10)
+        Sleep(10);
     stop = true;
     captureThread.join();
     EXPECT_GE(frames.load(), 3);
@@ -119,9 +121,11 @@ TEST(CardThreadsTest, TheCardWritesMemoryWhileNobodyPolls) {
     EXPECT_GT(pc.CardClock()->Rounds(), 0u);
     EXPECT_TRUE(video.Dma().Error().empty()) << video.Dma().Error();
     int fresh = 0;
-    for (uint32_t i = 673 * 1024; i < 674 * 1024; ++i) fresh += samples[i] == machine::PhysicalMemory::kFreshPageByte;
+    for (uint32_t i = 673 * 1024; i < 674 * 1024; ++i)
+        fresh += samples[i] == machine::PhysicalMemory::kFreshPageByte;
     EXPECT_LT(fresh, 1024);
-    EXPECT_EQ(samples[674 * 1024], machine::PhysicalMemory::kFreshPageByte);  // the piece never written
+    EXPECT_EQ(samples[674 * 1024],
+              machine::PhysicalMemory::kFreshPageByte);  // the piece never written
 
     // Stopped, the card waits for polls again: the lazy path alone carries on.
     pc.CardClock()->Stop();

@@ -16,7 +16,10 @@ namespace bt = machine::bt;
 
 class CardTimingTest : public ::testing::Test {
 protected:
-    CardTimingTest() : pc(machine::DefaultMachineConfig()), card(*pc.Cards()[0]), timing(card, [this] { return now; }) {}
+    CardTimingTest()
+        : pc(machine::DefaultMachineConfig()),
+          card(*pc.Cards()[0]),
+          timing(card, [this] { return now; }) {}
 
     void Nominal() { SetNominalTiming(card); }
     uint32_t Fcap() { return card.MmioRead32(bt::FCAP); }
@@ -50,9 +53,14 @@ TEST_F(CardTimingTest, FieldsOfA625LineFrame) {
         bool even;
         uint32_t line;
     };
-    const Case cases[] = {{0, 0, false, 0},          {63.9, 0, false, 0},        {64.1, 0, false, 1},
-                          {313 * 64 - 0.1, 0, false, 312}, {313 * 64 + 0.1, 1, true, 313}, {40000 - 0.1, 1, true, 624},
-                          {40000 + 0.1, 2, false, 0},      {40000 * 128 + 0.1, 0, false, 0} /* 256 fields */};
+    const Case cases[] = {{0, 0, false, 0},
+                          {63.9, 0, false, 0},
+                          {64.1, 0, false, 1},
+                          {313 * 64 - 0.1, 0, false, 312},
+                          {313 * 64 + 0.1, 1, true, 313},
+                          {40000 - 0.1, 1, true, 624},
+                          {40000 + 0.1, 2, false, 0},
+                          {40000 * 128 + 0.1, 0, false, 0} /* 256 fields */};
     for (const Case& c : cases) {
         at(c.us);
         EXPECT_EQ(Fcap(), c.fcap) << c.us;

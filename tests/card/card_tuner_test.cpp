@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
         machine::Machine& pc = pelmo::platform::VirtualPc();
-        g_registerWindow = reinterpret_cast<RegisterWindow*>(
-            static_cast<uintptr_t>(pc.MapPhysToLinear(pc.Cards()[0]->BaseAddress(), RegisterWindow::kSize)));
+        g_registerWindow = reinterpret_cast<RegisterWindow*>(static_cast<uintptr_t>(
+            pc.MapPhysToLinear(pc.Cards()[0]->BaseAddress(), RegisterWindow::kSize)));
     }
     void TearDown() override { g_registerWindow = NULL; }
 
@@ -33,7 +33,8 @@ TEST_F(CardTunerTest, SetFrequencyTunesTheCard) {
 
     PelmoTuner tuner;
     tuner.ResetBus();
-    const int accepted[] = {175250000, 41000000, 160000000, 160000001, 454000001, 880000000, 855250000};
+    const int accepted[] = {175250000, 41000000,  160000000, 160000001,
+                            454000001, 880000000, 855250000};
     for (int hz : accepted) {
         ASSERT_TRUE(tuner.SetFrequency(hz));
         int64_t divider = (int64_t{hz} + 38871250) / 62500;
@@ -67,8 +68,8 @@ TEST_F(CardTunerTest, TraceDecodesToTheTunerBytes) {
     ASSERT_TRUE(tuner.SetFrequency(454000001));
     bus.StopTrace();
 
-    std::FILE* decoder =
-        popen(("sigrok-cli -I vcd -i " + path + " -P i2c:scl=scl:sda=sda -A i2c 2>&1").c_str(), "r");
+    std::FILE* decoder = popen(
+        ("sigrok-cli -I vcd -i " + path + " -P i2c:scl=scl:sda=sda -A i2c 2>&1").c_str(), "r");
     ASSERT_NE(decoder, nullptr);
     std::vector<std::vector<int>> transfers;
     int nacks = 0;
@@ -85,7 +86,8 @@ TEST_F(CardTunerTest, TraceDecodesToTheTunerBytes) {
             transfers.back().push_back(static_cast<int>(value));
         nacks += text.find("i2c-1: NACK") == 0;
     }
-    ASSERT_EQ(pclose(decoder), 0) << "sigrok-cli (installed with the build's packages) failed:\n" << all;
+    ASSERT_EQ(pclose(decoder), 0) << "sigrok-cli (installed with the build's packages) failed:\n"
+                                  << all;
     const std::vector<std::vector<int>> expected = {
         {0xC2, 0x0D, 0x61}, {0xC2, 0xCE, 0x90},  // 175.25 MHz, mid band
         {0xC2, 0x04, 0xFD}, {0xC2, 0xCE, 0xA1},  // 41 MHz, low band

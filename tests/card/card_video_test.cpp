@@ -27,7 +27,8 @@ protected:
         pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
         machine::Machine& pc = pelmo::platform::VirtualPc();
         card = pc.Cards()[0].get();
-        video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), Stations(), true, [this] { return now; });
+        video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), Stations(), true,
+                                                     [this] { return now; });
         g_registerWindow = reinterpret_cast<RegisterWindow*>(
             static_cast<uintptr_t>(pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize)));
         auto& memory = pc.Memory();
@@ -80,7 +81,8 @@ protected:
             now += 2000000;
             int count = capture.GetFieldCount();
             if (capture.IsEvenField() && count != last) {
-                const BYTE* pass = reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear));
+                const BYTE* pass =
+                    reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear));
                 int edge = FindCenteringEdge(pass);
                 int centered = hAdjust + CenteringCorrection(edge);
                 if (decoder.GetPllFrequency() != centered) decoder.SetPllFrequency(centered);
@@ -118,7 +120,9 @@ TEST_F(CardVideoTest, TunedStationIsLockedSteadyAndDecodesBlackToWhite) {
     EXPECT_FALSE(TestInversion(pass));
     std::vector<BYTE> pixels(kPictureBytes);
     DecodePicturePlain(pass, FALSE, pixels.data());
-    auto at = [&](int x, int row) { return pixels[(kPictureHeight - 1 - row) * kPictureWidth + x]; };
+    auto at = [&](int x, int row) {
+        return pixels[(kPictureHeight - 1 - row) * kPictureWidth + x];
+    };
     // The black and the white patch of the test card (rows 10 % .. 22 %).
     for (int row : {35, 45, 55})
         for (int x : {40, 100, 180}) {
@@ -132,16 +136,17 @@ TEST_F(CardVideoTest, TunedStationIsLockedSteadyAndDecodesBlackToWhite) {
     for (int row = 0; row < kPictureHeight; ++row)
         for (int x = 16; x < kPictureWidth; ++x) {
             double a = 5.0 * x - 76.0;
-            double source = machine::Aerial::SourceLuminance(machine::PictureSource::TestCard,
-                                                             (a + 0.5) / machine::raw::kActiveSamples,
-                                                             (row + 0.5) / machine::raw::kPictureLines);
+            double source = machine::Aerial::SourceLuminance(
+                machine::PictureSource::TestCard, (a + 0.5) / machine::raw::kActiveSamples,
+                (row + 0.5) / machine::raw::kPictureLines);
             double decoded = at(x, row);
             points.push_back({source, decoded});
             sx += source, sy += decoded, sxx += source * source, sxy += source * decoded, n += 1;
         }
     double gain = (n * sxy - sx * sy) / (n * sxx - sx * sx), offset = (sy - gain * sx) / n;
     double squared = 0;
-    for (auto [source, decoded] : points) squared += std::pow(decoded - (gain * source + offset), 2);
+    for (auto [source, decoded] : points)
+        squared += std::pow(decoded - (gain * source + offset), 2);
     double psnr = 10 * std::log10(255.0 * 255.0 / (squared / n));
     std::printf("test card: PSNR %.1f dB (fit %.1f x + %.1f)\n", psnr, gain, offset);
     EXPECT_GE(psnr, 30.0);
@@ -151,7 +156,8 @@ TEST_F(CardVideoTest, TunedStationIsLockedSteadyAndDecodesBlackToWhite) {
     DecodePicturePlain(NextPass(), FALSE, again.data());
     EXPECT_EQ(FindCenteringEdge(pass), kEdgeLockIndex);
     double difference = 0;
-    for (size_t i = 0; i < again.size(); ++i) difference += std::abs(int(again[i]) - int(pixels[i]));
+    for (size_t i = 0; i < again.size(); ++i)
+        difference += std::abs(int(again[i]) - int(pixels[i]));
     EXPECT_LT(difference / again.size(), 3.0);
 }
 
@@ -234,8 +240,10 @@ TEST_P(DriftingStationTest, CenteringHoldsTheEdgeAsWellAsTheLadderAllows) {
     const double stepDrift = 625 * 2268 * (28636360.0 / 65536 / 12) / 35438456;  // samples a frame
     const double bound = 1 - 625 * 2268 * std::abs(ppm) * 1e-6 / stepDrift;
     RecordProperty("dead_band_percent", static_cast<int>(100 * share));
-    std::printf("%+.2f ppm: edge in the dead band on %d of 499 passes (%.1f %%, bound %.1f %%), worst |d| %d\n",
-                ppm, inDeadBand, 100 * share, 100 * bound, worst);
+    std::printf(
+        "%+.2f ppm: edge in the dead band on %d of 499 passes (%.1f %%, bound %.1f %%), worst |d| "
+        "%d\n",
+        ppm, inDeadBand, 100 * share, 100 * bound, worst);
     EXPECT_GE(share, std::min(0.95, bound - 0.04));
     EXPECT_LE(worst, 5);  // never beyond the first band of the ladder
 }
@@ -260,8 +268,8 @@ TEST_F(CardVideoTest, HAdjustFarOffSlidesAndVTotalRolls) {
     decoder.SetTotalLines(626);
     auto topOfBlack = [&]() {
         std::vector<BYTE> pixels(kPictureBytes);
-        DecodePicturePlain(reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear)), FALSE,
-                           pixels.data());
+        DecodePicturePlain(reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(frame.linear)),
+                           FALSE, pixels.data());
         for (int row = 0; row < kPictureHeight; ++row)
             if (pixels[(kPictureHeight - 1 - row) * kPictureWidth + 100] <= 24) return row;
         return -1;

@@ -15,45 +15,41 @@
 
 namespace {
 
-std::vector<std::string> Lines(PelmoChannelList& list)
-{
+std::vector<std::string> Lines(PelmoChannelList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.GetCount(); ++i)
         out.push_back(std::to_string(list.GetFrequency(i)) + "\t" + list.GetName(i).Str());
     return out;
 }
 
-std::vector<int> Frequencies(PelmoChannelList& list)
-{
+std::vector<int> Frequencies(PelmoChannelList& list) {
     std::vector<int> out;
-    for (int i = 0; i < list.GetCount(); ++i)
-        out.push_back(list.GetFrequency(i));
+    for (int i = 0; i < list.GetCount(); ++i) out.push_back(list.GetFrequency(i));
     return out;
 }
 
 // A channel file holding the given entry texts.
-std::string ChannelFile(const std::vector<std::string>& entries)
-{
+std::string ChannelFile(const std::vector<std::string>& entries) {
     std::string bytes = Le32(static_cast<unsigned>(entries.size()));
-    for (const auto& e : entries)
-        bytes += Short(e);
+    for (const auto& e : entries) bytes += Short(e);
     return bytes;
 }
 
 }  // namespace
 
-TEST(FormatThousands, GroupsOfThreeFromTheRight)
-{
+TEST(FormatThousands, GroupsOfThreeFromTheRight) {
     const std::pair<DWORD, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1234567, "1,234,567"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
         {4294967295u, "4,294,967,295"},
     };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(FormatThousands(value), text) << value;
+    for (const auto& [value, text] : cases) EXPECT_EQ(FormatThousands(value), text) << value;
 }
 
-TEST(ChannelList, SetChannelTakesHertzOrMegahertz)
-{
+TEST(ChannelList, SetChannelTakesHertzOrMegahertz) {
     const std::pair<DWORD, int> cases[] = {
         {1000000, 1000000}, {1000001, 1}, {175250000, 175}, {55, 55}, {0, 0},
     };
@@ -67,8 +63,7 @@ TEST(ChannelList, SetChannelTakesHertzOrMegahertz)
     }
 }
 
-TEST(ChannelList, SetChannelWithoutNameKeepsAnExistingChannel)
-{
+TEST(ChannelList, SetChannelWithoutNameKeepsAnExistingChannel) {
     PelmoChannelList list;
     ASSERT_TRUE(list.SetChannel(55, "Old"));
     ASSERT_TRUE(list.SetChannel(203, "Other"));
@@ -80,12 +75,10 @@ TEST(ChannelList, SetChannelWithoutNameKeepsAnExistingChannel)
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"203\tOther", "55\t"}));
 }
 
-TEST(ChannelList, OrderIsTextualNotNumeric)
-{
+TEST(ChannelList, OrderIsTextualNotNumeric) {
     // Each channel takes its place by text as it is added, not at the end.
     PelmoChannelList list;
-    for (DWORD mhz : {48u, 55u, 175u, 203u, 479u})
-        list.SetChannel(mhz, "x");
+    for (DWORD mhz : {48u, 55u, 175u, 203u, 479u}) list.SetChannel(mhz, "x");
     EXPECT_EQ(Frequencies(list), (std::vector<int>{175, 203, 479, 48, 55}));
     EXPECT_EQ(list.FindChannel(479000000), 2);
     EXPECT_EQ(list.FindChannel(480), -1);
@@ -102,8 +95,7 @@ TEST(ChannelList, OrderIsTextualNotNumeric)
     EXPECT_EQ(Frequencies(list), (std::vector<int>{175, 48, 55}));
 }
 
-TEST(ChannelList, OutOfRangeIndexes)
-{
+TEST(ChannelList, OutOfRangeIndexes) {
     PelmoChannelList list;
     list.SetChannel(175, "News");
     for (int index : {-1, 1, 1000}) {
@@ -117,8 +109,7 @@ TEST(ChannelList, OutOfRangeIndexes)
     EXPECT_EQ(list.GetFrequencyText(0), "175,000,000");
 }
 
-TEST(ChannelList, FrequencyTextBeyondThirtyTwoBits)
-{
+TEST(ChannelList, FrequencyTextBeyondThirtyTwoBits) {
     PelmoChannelList list;
     list.SetChannel(1000000, nullptr);
     list.SetChannel(4295, nullptr);
@@ -126,8 +117,7 @@ TEST(ChannelList, FrequencyTextBeyondThirtyTwoBits)
     EXPECT_EQ(list.GetFrequencyText(list.FindChannel(4295)), "4,295,000,000");
 }
 
-TEST(ChannelList, RenameAndRemove)
-{
+TEST(ChannelList, RenameAndRemove) {
     PelmoChannelList list;
     list.SetChannel(48, "B");
     list.SetChannel(175, "A");
@@ -139,21 +129,20 @@ TEST(ChannelList, RenameAndRemove)
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"48\tB"}));
 }
 
-TEST(ChannelList, NamesAndFrequenciesFromOddTexts)
-{
+TEST(ChannelList, NamesAndFrequenciesFromOddTexts) {
     TempFolder folder;
     const std::string path = folder.File("odd.cnl");
-    WriteBytes(path, ChannelFile({"  +61\tsix", "7x\tseven", "none", "-3\tminus", "99999999999\tbig", "8\ta\tb"}));
+    WriteBytes(path, ChannelFile({"  +61\tsix", "7x\tseven", "none", "-3\tminus",
+                                  "99999999999\tbig", "8\ta\tb"}));
     PelmoChannelList list;
     ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
     std::vector<std::string> lines = Lines(list);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"-3\tminus", "0\t", "2147483647\tbig", "61\tsix", "7\tseven",
-                                               "8\ta"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"-3\tminus", "0\t", "2147483647\tbig", "61\tsix",
+                                               "7\tseven", "8\ta"}));
 }
 
-TEST(ChannelList, LoadMergesDuplicatesAndKeepsSharedFrequencies)
-{
+TEST(ChannelList, LoadMergesDuplicatesAndKeepsSharedFrequencies) {
     TempFolder folder;
     const std::string path = folder.File("dups.cnl");
     WriteBytes(path, ChannelFile({"55\tZulu", "175\tNews", "55\tAlpha", "175\tNews"}));
@@ -167,8 +156,7 @@ TEST(ChannelList, LoadMergesDuplicatesAndKeepsSharedFrequencies)
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"175\tNews", "55\tAlpha", "55\tYankee"}));
 }
 
-TEST(ChannelList, SaveWritesTheKnownBytes)
-{
+TEST(ChannelList, SaveWritesTheKnownBytes) {
     TempFolder folder;
     const std::string path = folder.File("one.cnl");
     PelmoChannelList list;
@@ -186,8 +174,7 @@ TEST(ChannelList, SaveWritesTheKnownBytes)
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"one.cnl"}));
 }
 
-TEST(ChannelList, ShortAndEmptyFiles)
-{
+TEST(ChannelList, ShortAndEmptyFiles) {
     TempFolder folder;
     const std::string path = folder.File("short.cnl");
     struct Case {
@@ -198,7 +185,9 @@ TEST(ChannelList, ShortAndEmptyFiles)
         {"", PelmoChannelList::loadComplete, {}},
         {Le32(0), PelmoChannelList::loadComplete, {}},
         // Entries before the end stay in file order, unsorted.
-        {Le32(3) + Short("48\tB") + Short("175\tA"), PelmoChannelList::loadDamaged, {"48\tB", "175\tA"}},
+        {Le32(3) + Short("48\tB") + Short("175\tA"),
+         PelmoChannelList::loadDamaged,
+         {"48\tB", "175\tA"}},
     };
     for (const auto& c : cases) {
         WriteBytes(path, c.bytes);
@@ -212,8 +201,7 @@ TEST(ChannelList, ShortAndEmptyFiles)
     EXPECT_EQ(list.GetCount(), 0);
 }
 
-TEST(ChannelList, LoadConvertsSixteenBitEntries)
-{
+TEST(ChannelList, LoadConvertsSixteenBitEntries) {
     TempFolder folder;
     const std::string path = folder.File("wide.cnl");
     const std::string wide = Hex("FF FE FF 05 34 00 38 00 09 00 5A 00 FC 00");  // 48<TAB>Zü
@@ -227,8 +215,7 @@ TEST(ChannelList, LoadConvertsSixteenBitEntries)
     EXPECT_EQ(ReadBytes(path), Le32(1) + Short("48\tZ\xC3\xBC"));
 }
 
-TEST(ChannelList, HostileCountsAndLengthsEndQuietly)
-{
+TEST(ChannelList, HostileCountsAndLengthsEndQuietly) {
     TempFolder folder;
     const std::string path = folder.File("hostile.cnl");
     // Claimed counts and lengths far beyond the file: no huge allocation, no endless loop.
@@ -250,8 +237,7 @@ TEST(ChannelList, HostileCountsAndLengthsEndQuietly)
     }
 }
 
-TEST(ChannelList, FailedSaveKeepsThePreviousFile)
-{
+TEST(ChannelList, FailedSaveKeepsThePreviousFile) {
     TempFolder folder;
     const std::string path = folder.File("keep.cnl");
     PelmoChannelList small;
@@ -261,9 +247,8 @@ TEST(ChannelList, FailedSaveKeepsThePreviousFile)
 
     // A disk that fills up: writes beyond 64 bytes fail.
     PelmoChannelList big;
-    for (DWORD mhz = 100; mhz < 160; ++mhz)
-        big.SetChannel(mhz, "A long enough channel name");
-    struct rlimit old{};
+    for (DWORD mhz = 100; mhz < 160; ++mhz) big.SetChannel(mhz, "A long enough channel name");
+    struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit tight = old;
@@ -287,8 +272,7 @@ TEST(ChannelList, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(big.GetCount(), 60);
 }
 
-TEST(ChannelList, LoadAndSaveUseTheFileBesideTheProgram)
-{
+TEST(ChannelList, LoadAndSaveUseTheFileBesideTheProgram) {
     TempFolder folder;
     const std::string program = folder.File("Pelmo CCD.exe");
     PelmoOverrideCommandLine(("\"" + program + "\" --ignored").c_str());
@@ -305,8 +289,7 @@ TEST(ChannelList, LoadAndSaveUseTheFileBesideTheProgram)
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"Pelmo CCD.cnl"}));
 }
 
-TEST(ChannelList, TwoThreadsShareOneList)
-{
+TEST(ChannelList, TwoThreadsShareOneList) {
     PelmoChannelList list;
     auto work = [&list](DWORD base) {
         for (DWORD i = 0; i < 100; ++i) {
@@ -327,15 +310,13 @@ TEST(ChannelList, TwoThreadsShareOneList)
 
 namespace {
 int g_tries = 0;
-BOOL CountingTry(CSingleLock* lock, DWORD slice)
-{
+BOOL CountingTry(CSingleLock* lock, DWORD slice) {
     ++g_tries;
     return lock->Lock(slice);
 }
 }  // namespace
 
-TEST(ChannelList, OperationsWaitThroughTheMessagePumpingLock)
-{
+TEST(ChannelList, OperationsWaitThroughTheMessagePumpingLock) {
     // A waiting UI thread must keep dispatching its messages, so no operation may take the
     // mutex any other way.
     TempFolder folder;

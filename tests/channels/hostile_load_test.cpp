@@ -15,15 +15,13 @@ namespace {
 std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 
-void* Allocate(std::size_t size)
-{
+void* Allocate(std::size_t size) {
     if (g_watching.load(std::memory_order_relaxed)) {
         std::size_t seen = g_largest.load(std::memory_order_relaxed);
-        while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-        }
+        while (size > seen &&
+               !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
     }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
@@ -36,8 +34,7 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-TEST(ChannelListHostile, ClaimsBeyondTheFileAllocateNothingLarge)
-{
+TEST(ChannelListHostile, ClaimsBeyondTheFileAllocateNothingLarge) {
     TempFolder folder;
     const std::string path = folder.File("hostile.cnl");
     const std::string cases[] = {

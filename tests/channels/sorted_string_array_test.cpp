@@ -9,22 +9,17 @@
 
 namespace {
 
-std::vector<std::string> Entries(const PelmoSortedStringArray& array, BOOL visibleOnly)
-{
+std::vector<std::string> Entries(const PelmoSortedStringArray& array, BOOL visibleOnly) {
     std::vector<std::string> out;
-    for (int i = 0; i < array.GetSize(); ++i)
-        out.push_back(array.GetEntry(i, visibleOnly).Str());
+    for (int i = 0; i < array.GetSize(); ++i) out.push_back(array.GetEntry(i, visibleOnly).Str());
     return out;
 }
 
-void Fill(PelmoSortedStringArray& array, const std::vector<std::string>& entries)
-{
-    for (const auto& e : entries)
-        array.Add(CString(std::string_view(e)));
+void Fill(PelmoSortedStringArray& array, const std::vector<std::string>& entries) {
+    for (const auto& e : entries) array.Add(CString(std::string_view(e)));
 }
 
-std::string Store(PelmoSortedStringArray& array, const TempFolder& folder)
-{
+std::string Store(PelmoSortedStringArray& array, const TempFolder& folder) {
     const std::string path = folder.File("store.bin");
     {
         CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -36,8 +31,7 @@ std::string Store(PelmoSortedStringArray& array, const TempFolder& folder)
 }
 
 // Loads bytes into array; true when the archive ended with end of file.
-bool LoadHitEnd(PelmoSortedStringArray& array, const std::string& bytes, const TempFolder& folder)
-{
+bool LoadHitEnd(PelmoSortedStringArray& array, const std::string& bytes, const TempFolder& folder) {
     const std::string path = folder.File("load.bin");
     WriteBytes(path, bytes);
     CFile file(path.c_str(), CFile::modeRead);
@@ -54,8 +48,7 @@ bool LoadHitEnd(PelmoSortedStringArray& array, const std::string& bytes, const T
 
 }  // namespace
 
-TEST(SortedStringArray, SortMergesIdenticalEntriesIntoSeparatorForm)
-{
+TEST(SortedStringArray, SortMergesIdenticalEntriesIntoSeparatorForm) {
     PelmoSortedStringArray array;
     Fill(array, {"b", "a", "b"});
     array.Sort(1);
@@ -69,8 +62,7 @@ TEST(SortedStringArray, SortMergesIdenticalEntriesIntoSeparatorForm)
     EXPECT_STREQ(empty.GetRuntimeClass()->m_lpszClassName, "CStringArray");
 }
 
-TEST(SortedStringArray, ModesDifferInHowCaseOrders)
-{
+TEST(SortedStringArray, ModesDifferInHowCaseOrders) {
     struct Case {
         int mode;
         std::vector<std::string> in, out;
@@ -90,8 +82,7 @@ TEST(SortedStringArray, ModesDifferInHowCaseOrders)
     }
 }
 
-TEST(SortedStringArray, MixedFormsSortSeparatorEntriesFirst)
-{
+TEST(SortedStringArray, MixedFormsSortSeparatorEntriesFirst) {
     // Plain entries appended to a sorted array follow the sorted ones until the next sort.
     struct Case {
         std::string appended;
@@ -110,8 +101,7 @@ TEST(SortedStringArray, MixedFormsSortSeparatorEntriesFirst)
     }
 }
 
-TEST(SortedStringArray, GetEntryVisiblePart)
-{
+TEST(SortedStringArray, GetEntryVisiblePart) {
     PelmoSortedStringArray array;
     Fill(array, {"plain", "key" + kSep + "shown" + kSep + "more", ""});
     EXPECT_EQ(array.GetEntry(0, TRUE).Str(), "plain");
@@ -122,8 +112,7 @@ TEST(SortedStringArray, GetEntryVisiblePart)
     EXPECT_EQ(array.GetEntry(-1, FALSE).Str(), "");
 }
 
-TEST(SortedStringArray, StoreWritesVisibleParts)
-{
+TEST(SortedStringArray, StoreWritesVisibleParts) {
     TempFolder folder;
     PelmoSortedStringArray array;
     Fill(array, {"b", "a"});
@@ -131,8 +120,7 @@ TEST(SortedStringArray, StoreWritesVisibleParts)
     EXPECT_EQ(Store(array, folder), Hex("02 00 00 00 01 61 01 62"));
 }
 
-TEST(SortedStringArray, StoreAndLoadEveryLengthForm)
-{
+TEST(SortedStringArray, StoreAndLoadEveryLengthForm) {
     TempFolder folder;
     for (std::size_t length : {0u, 254u, 255u, 65533u, 65534u, 70000u}) {
         PelmoSortedStringArray array;
@@ -143,7 +131,8 @@ TEST(SortedStringArray, StoreAndLoadEveryLengthForm)
         if (length < 255)
             prefix = std::string(1, static_cast<char>(length));
         else if (length < 65534)
-            prefix = "\xFF" + std::string(1, static_cast<char>(length & 0xFF)) + static_cast<char>(length >> 8);
+            prefix = "\xFF" + std::string(1, static_cast<char>(length & 0xFF)) +
+                     static_cast<char>(length >> 8);
         else
             prefix = Hex("FF FF FF") + Le32(static_cast<unsigned>(length));
         EXPECT_EQ(bytes, Le32(2) + prefix + text + Short("y")) << length;
@@ -154,8 +143,7 @@ TEST(SortedStringArray, StoreAndLoadEveryLengthForm)
     }
 }
 
-TEST(SortedStringArray, LoadAppendsAndStopsAtTheEnd)
-{
+TEST(SortedStringArray, LoadAppendsAndStopsAtTheEnd) {
     TempFolder folder;
     PelmoSortedStringArray array;
     Fill(array, {"kept"});
@@ -165,7 +153,11 @@ TEST(SortedStringArray, LoadAppendsAndStopsAtTheEnd)
 
     // A string cut short is not appended.
     PelmoSortedStringArray cut;
-    EXPECT_TRUE(LoadHitEnd(cut, Le32(2) + Short("one") + "\x05" "ab", folder));
+    EXPECT_TRUE(LoadHitEnd(cut,
+                           Le32(2) + Short("one") +
+                               "\x05"
+                               "ab",
+                           folder));
     EXPECT_EQ(Entries(cut, FALSE), (std::vector<std::string>{"one"}));
 
     PelmoSortedStringArray noCount;
@@ -173,8 +165,7 @@ TEST(SortedStringArray, LoadAppendsAndStopsAtTheEnd)
     EXPECT_EQ(noCount.GetSize(), 0);
 }
 
-TEST(SortedStringArray, LoadConvertsSixteenBitEntries)
-{
+TEST(SortedStringArray, LoadConvertsSixteenBitEntries) {
     TempFolder folder;
     // 0xFF 0xFFFE announces 16-bit units: "48<TAB>Zü" and a plain entry after it.
     const std::string wide = Hex("FF FE FF") + Hex("05") + Hex("34 00 38 00 09 00 5A 00 FC 00");

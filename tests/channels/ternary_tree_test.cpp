@@ -10,36 +10,30 @@
 namespace {
 
 // Collects the keys' data (which are the keys themselves) in visiting order.
-int CollectVisit(void* data, void* userData)
-{
+int CollectVisit(void* data, void* userData) {
     static_cast<std::vector<std::string>*>(userData)->push_back(static_cast<const char*>(data));
     return 0;
 }
 
 int g_freed = 0;
-int CountFree(void*)
-{
+int CountFree(void*) {
     ++g_freed;
     return 0;
 }
 
 // Key order of the tree: signed bytes, the end of a key as 0.
-bool TreeLess(const std::string& a, const std::string& b)
-{
+bool TreeLess(const std::string& a, const std::string& b) {
     for (std::size_t i = 0;; ++i) {
         const signed char ca = i < a.size() ? static_cast<signed char>(a[i]) : 0;
         const signed char cb = i < b.size() ? static_cast<signed char>(b[i]) : 0;
-        if (ca != cb)
-            return ca < cb;
-        if (ca == 0)
-            return false;
+        if (ca != cb) return ca < cb;
+        if (ca == 0) return false;
     }
 }
 
 }  // namespace
 
-TEST(TernaryTree, RuntimeClassAndFreshState)
-{
+TEST(TernaryTree, RuntimeClassAndFreshState) {
     PelmoTernaryTree tree;
     EXPECT_STREQ(tree.GetRuntimeClass()->m_lpszClassName, "PelmoTernaryTree");
     EXPECT_TRUE(tree.IsKindOf(RUNTIME_CLASS(CObject)));
@@ -53,8 +47,7 @@ TEST(TernaryTree, RuntimeClassAndFreshState)
     tree.Traverse();  // nothing to visit, nothing to crash on
 }
 
-TEST(TernaryTree, InsertFindAndReplace)
-{
+TEST(TernaryTree, InsertFindAndReplace) {
     PelmoTernaryTree tree;
     int a = 1, ab = 2, empty = 3, other = 4;
     PelmoTernaryNode* root = tree.Insert("a", &a);
@@ -72,13 +65,12 @@ TEST(TernaryTree, InsertFindAndReplace)
     EXPECT_EQ(tree.Find("a"), &other);
 }
 
-TEST(TernaryTree, TraverseVisitsInSignedByteOrder)
-{
+TEST(TernaryTree, TraverseVisitsInSignedByteOrder) {
     // High bytes order before the end of a key, which orders before every ASCII byte.
-    std::vector<std::string> keys = {"ab", "a", "a\xFF", "A", "\x80", "b", "", "aa", "a\x01", "\x7F", "ba"};
+    std::vector<std::string> keys = {"ab", "a",  "a\xFF", "A",    "\x80", "b",
+                                     "",   "aa", "a\x01", "\x7F", "ba"};
     PelmoTernaryTree tree;
-    for (const auto& key : keys)
-        tree.Insert(key.c_str(), const_cast<char*>(key.c_str()));
+    for (const auto& key : keys) tree.Insert(key.c_str(), const_cast<char*>(key.c_str()));
     std::vector<std::string> visited;
     tree.m_visitCallback = CollectVisit;
     tree.m_visitUserData = &visited;
@@ -88,14 +80,15 @@ TEST(TernaryTree, TraverseVisitsInSignedByteOrder)
     std::sort(expected.begin(), expected.end(), TreeLess);
     EXPECT_EQ(visited, expected);
     EXPECT_EQ(visited.front(), "\x80");
-    auto at = [&](const char* key) { return std::find(visited.begin(), visited.end(), key) - visited.begin(); };
+    auto at = [&](const char* key) {
+        return std::find(visited.begin(), visited.end(), key) - visited.begin();
+    };
     EXPECT_LT(at("a\xFF"), at("a"));
     EXPECT_LT(at("a"), at("a\x01"));
     EXPECT_LT(at("a\x01"), at("aa"));
 }
 
-TEST(TernaryTree, ManyKeysFindAndTraverseLikeASortedSet)
-{
+TEST(TernaryTree, ManyKeysFindAndTraverseLikeASortedSet) {
     // Short keys over a small alphabet with high bytes, so that keys share prefixes, are
     // prefixes of one another and repeat.
     std::mt19937 random(5);
@@ -103,13 +96,11 @@ TEST(TernaryTree, ManyKeysFindAndTraverseLikeASortedSet)
     std::vector<std::string> keys;
     for (int i = 0; i < 3000; ++i) {
         std::string key(random() % 6, ' ');
-        for (char& c : key)
-            c = alphabet[random() % alphabet.size()];
+        for (char& c : key) c = alphabet[random() % alphabet.size()];
         keys.push_back(key);
     }
     PelmoTernaryTree tree;
-    for (const auto& key : keys)
-        tree.Insert(key.c_str(), const_cast<char*>(key.c_str()));
+    for (const auto& key : keys) tree.Insert(key.c_str(), const_cast<char*>(key.c_str()));
     std::vector<std::string> expected = keys;
     std::sort(expected.begin(), expected.end(), TreeLess);
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
@@ -126,8 +117,7 @@ TEST(TernaryTree, ManyKeysFindAndTraverseLikeASortedSet)
     }
 }
 
-TEST(TernaryTree, ClearHandsEveryDataToOnFreeData)
-{
+TEST(TernaryTree, ClearHandsEveryDataToOnFreeData) {
     PelmoTernaryTree tree;
     int data[3];
     tree.Insert("x", &data[0]);
@@ -148,16 +138,14 @@ namespace {
 struct CountingTree : PelmoTernaryTree {
     int* overrideCalls;
     explicit CountingTree(int* calls) : overrideCalls(calls) {}
-    int OnFreeData(void* data) override
-    {
+    int OnFreeData(void* data) override {
         ++*overrideCalls;
         return PelmoTernaryTree::OnFreeData(data);
     }
 };
 }  // namespace
 
-TEST(TernaryTree, DestructorFreesThroughTheBaseHookOnly)
-{
+TEST(TernaryTree, DestructorFreesThroughTheBaseHookOnly) {
     int overrideCalls = 0;
     int data[2];
     g_freed = 0;
@@ -192,8 +180,7 @@ TEST(TernaryTree, DestructorFreesThroughTheBaseHookOnly)
     EXPECT_EQ(g_freed, 2);
 }
 
-TEST(TernaryTree, VeryLongKeysNeedNoDeepStack)
-{
+TEST(TernaryTree, VeryLongKeysNeedNoDeepStack) {
     // Keys come from files; a megabyte-long one must not overflow the stack.
     const std::string longKey(1 << 18, 'k');
     const std::string longer = longKey + "z";

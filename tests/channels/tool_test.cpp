@@ -15,8 +15,7 @@ struct ToolRun {
     std::string out;
 };
 
-std::string Quote(const std::string& arg)
-{
+std::string Quote(const std::string& arg) {
     std::string quoted = "'";
     for (char c : arg) {
         if (c == '\'')
@@ -28,28 +27,23 @@ std::string Quote(const std::string& arg)
 }
 
 // Runs ./pelmo-tool channels FILE args... from the binary folder; stderr is dropped.
-ToolRun Tool(const std::string& file, const std::vector<std::string>& args)
-{
+ToolRun Tool(const std::string& file, const std::vector<std::string>& args) {
     std::string command = "./pelmo-tool channels " + Quote(file);
-    for (const auto& a : args)
-        command += " " + Quote(a);
+    for (const auto& a : args) command += " " + Quote(a);
     command += " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, ""};
+    if (pipe == nullptr) return {-1, ""};
     std::string out;
     char buffer[512];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 }  // namespace
 
-TEST(ChannelsTool, AddListRenameRemove)
-{
+TEST(ChannelsTool, AddListRenameRemove) {
     TempFolder folder;
     const std::string file = folder.File("list.cnl");
     EXPECT_EQ(Tool(file, {"list"}).status, 1);  // no file yet
@@ -67,8 +61,7 @@ TEST(ChannelsTool, AddListRenameRemove)
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"list.cnl"}));
 }
 
-TEST(ChannelsTool, BadInputChangesNothing)
-{
+TEST(ChannelsTool, BadInputChangesNothing) {
     TempFolder folder;
     const std::string file = folder.File("list.cnl");
     ASSERT_EQ(Tool(file, {"add", "175", "News"}).status, 0);
@@ -94,8 +87,7 @@ TEST(ChannelsTool, BadInputChangesNothing)
     }
 }
 
-TEST(ChannelsTool, UnreadableFileIsNotReplaced)
-{
+TEST(ChannelsTool, UnreadableFileIsNotReplaced) {
     // A link that loops cannot be opened even by root, like a file without read permission.
     TempFolder folder;
     const std::string file = folder.File("loop.cnl");
@@ -105,11 +97,12 @@ TEST(ChannelsTool, UnreadableFileIsNotReplaced)
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"loop.cnl"}));
 }
 
-TEST(ChannelsTool, DamagedFileIsListedButNotRewritten)
-{
+TEST(ChannelsTool, DamagedFileIsListedButNotRewritten) {
     TempFolder folder;
     const std::string file = folder.File("damaged.cnl");
-    const std::string bytes = Le32(4) + Short("48\tB") + Short("175\tA") + "\x09" "20";
+    const std::string bytes = Le32(4) + Short("48\tB") + Short("175\tA") +
+                              "\x09"
+                              "20";
     WriteBytes(file, bytes);
     ToolRun list = Tool(file, {"list"});
     EXPECT_EQ(list.status, 1);

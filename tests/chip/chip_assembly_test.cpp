@@ -29,7 +29,8 @@ protected:
     PelmoMessageBoxHandler previous;
 };
 
-static_assert(std::is_base_of_v<PelmoAudioMux, PelmoCaptureChip> && std::is_base_of_v<PelmoTuner, PelmoCaptureChip> &&
+static_assert(std::is_base_of_v<PelmoAudioMux, PelmoCaptureChip> &&
+              std::is_base_of_v<PelmoTuner, PelmoCaptureChip> &&
               std::is_base_of_v<PelmoScaler, PelmoCaptureChip>);
 
 TEST_F(ChipAssemblyTest, ConstructionResetsTheBusThenRecomputesTheScaler) {
@@ -39,9 +40,10 @@ TEST_F(ChipAssemblyTest, ConstructionResetsTheBusThenRecomputesTheScaler) {
     // The register accesses, in order: the bus reset (byte write, then start and
     // stop), then the scaler's geometry read and its rewrite, and nothing else.
     using namespace machine::bt;
-    std::vector<DWORD> expected = {I2C, I2C, I2C, I2C, I2C, I2C, I2C, I2C, I2C,
-                                   O_CROP, E_CROP, O_HDELAY_LO, E_HDELAY_LO, O_HSCALE_HI, E_HSCALE_HI,
-                                   O_HSCALE_LO, E_HSCALE_LO, O_VSCALE_HI, E_VSCALE_HI, O_VSCALE_LO, E_VSCALE_LO};
+    std::vector<DWORD> expected = {
+        I2C,         I2C,         I2C,         I2C,         I2C,         I2C,         I2C,
+        I2C,         I2C,         O_CROP,      E_CROP,      O_HDELAY_LO, E_HDELAY_LO, O_HSCALE_HI,
+        E_HSCALE_HI, O_HSCALE_LO, E_HSCALE_LO, O_VSCALE_HI, E_VSCALE_HI, O_VSCALE_LO, E_VSCALE_LO};
     EXPECT_EQ(WrittenOffsets(), expected);
     EXPECT_EQ(bus.starts, 1);
     EXPECT_EQ(bus.stops, 1);

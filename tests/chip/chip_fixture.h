@@ -37,22 +37,24 @@ protected:
                 log.push_back({'R', o, v});
                 return v;
             });
-            card->SetWriteHandler(offset, [this, writable](machine::CaptureCard& c, uint32_t o, uint32_t v) {
-                log.push_back({'W', o, v});
-                c.Store(o, (c.Load(o) & ~writable) | (v & writable));
-            });
+            card->SetWriteHandler(
+                offset, [this, writable](machine::CaptureCard& c, uint32_t o, uint32_t v) {
+                    log.push_back({'W', o, v});
+                    c.Store(o, (c.Load(o) & ~writable) | (v & writable));
+                });
         }
         card->SetReadHandler(machine::bt::I2C, [this](machine::CaptureCard&, uint32_t o) {
             DWORD v = static_cast<DWORD>(bus.Scl() << 1 | bus.Sda());
             log.push_back({'R', o, v});
             return v;
         });
-        card->SetWriteHandler(machine::bt::I2C, [this](machine::CaptureCard& c, uint32_t o, uint32_t v) {
-            log.push_back({'W', o, v});
-            i2cWrites.push_back(v);
-            bus.ChipDrives((v >> 1) & 1, v & 1);
-            c.Store(o, v);
-        });
+        card->SetWriteHandler(machine::bt::I2C,
+                              [this](machine::CaptureCard& c, uint32_t o, uint32_t v) {
+                                  log.push_back({'W', o, v});
+                                  i2cWrites.push_back(v);
+                                  bus.ChipDrives((v >> 1) & 1, v & 1);
+                                  c.Store(o, v);
+                              });
         g_registerWindow = window;
     }
 

@@ -45,7 +45,8 @@ TEST_F(I2cTest, TunerBytesAndBands) {
         }
         remembered = c.hz;
         EXPECT_EQ(tuner.GetFrequency(), c.hz);
-        const std::vector<std::vector<int>> expected = {{0xC2, c.dividerHigh, c.dividerLow}, {0xC2, 0xCE, c.band}};
+        const std::vector<std::vector<int>> expected = {{0xC2, c.dividerHigh, c.dividerLow},
+                                                        {0xC2, 0xCE, c.band}};
         EXPECT_EQ(bus.transactions, expected) << c.hz;
         // Both lines released at the end.
         EXPECT_EQ(i2cWrites.back() & 3, 3u);
@@ -199,8 +200,9 @@ TEST_F(I2cTest, TuningASilentBusWaitsOutEachAcknowledgeAndFinishes) {
     };
     // Six bytes, so six acknowledge waits on a silent bus; the steps themselves are a
     // few hundred readings of the counter.
-    const Case cases[] = {{true, 190 * I2C_STEP_MICROSECONDS, 200000},
-                          {false, 6 * I2C_LINE_WAIT_MICROSECONDS, 6 * I2C_LINE_WAIT_MICROSECONDS + 200000}};
+    const Case cases[] = {
+        {true, 190 * I2C_STEP_MICROSECONDS, 200000},
+        {false, 6 * I2C_LINE_WAIT_MICROSECONDS, 6 * I2C_LINE_WAIT_MICROSECONDS + 200000}};
     for (const Case& c : cases) {
         bus.acknowledges = c.acknowledges;
         PelmoTuner tuner;

@@ -17,9 +17,12 @@ using A = std::vector<DWORD>;
 
 // The components' shape: the destructor is their one virtual function, so each is
 // exactly one vtable pointer plus its fields; the capture control has none at all.
-static_assert(std::has_virtual_destructor_v<PelmoVideoDecoder> && std::has_virtual_destructor_v<PelmoScaler> &&
-              std::has_virtual_destructor_v<PelmoColorFormat> && std::has_virtual_destructor_v<PelmoGpioPort> &&
-              std::has_virtual_destructor_v<PelmoAudioMux> && std::has_virtual_destructor_v<PelmoRiscControl> &&
+static_assert(std::has_virtual_destructor_v<PelmoVideoDecoder> &&
+              std::has_virtual_destructor_v<PelmoScaler> &&
+              std::has_virtual_destructor_v<PelmoColorFormat> &&
+              std::has_virtual_destructor_v<PelmoGpioPort> &&
+              std::has_virtual_destructor_v<PelmoAudioMux> &&
+              std::has_virtual_destructor_v<PelmoRiscControl> &&
               std::has_virtual_destructor_v<PelmoVbiControl>);
 static_assert(!std::is_polymorphic_v<PelmoCaptureControl>);
 
@@ -36,7 +39,7 @@ TEST_F(DecoderTest, PllValuesOrderAndReadBack) {
         {28636360, 0x8C, 0, 28636360},
         // The rounded fraction reaches a whole step: carried into the integer part.
         {35795449, 0x8F, 0, 35795450},
-        {57272720, 0x0C, 0, 57272720},  // reference no longer halved
+        {57272720, 0x0C, 0, 57272720},      // reference no longer halved
         {76363626, 0x4A, 43691, 76363663},  // post-divider 4
         {38181813, 0xCA, 43691, 38181831},  // post-divider 4 after the doubling
         // Just below each threshold the fraction rounds up to a whole step.
@@ -49,11 +52,13 @@ TEST_F(DecoderTest, PllValuesOrderAndReadBack) {
         log.clear();
         decoder.SetPllFrequency(c.hz);
         EXPECT_EQ(Held(machine::bt::PLL_XCI), c.xci) << c.hz;
-        EXPECT_EQ(Held(machine::bt::PLL_F_HI) << 8 | Held(machine::bt::PLL_F_LO), c.fraction) << c.hz;
+        EXPECT_EQ(Held(machine::bt::PLL_F_HI) << 8 | Held(machine::bt::PLL_F_LO), c.fraction)
+            << c.hz;
         EXPECT_EQ(decoder.GetPllFrequency(), c.readBack) << c.hz;
         // Each field a read-modify-write of its own, in the order X, C, I, F low, F high.
-        EXPECT_EQ(WrittenOffsets(), (A{machine::bt::PLL_XCI, machine::bt::PLL_XCI, machine::bt::PLL_XCI,
-                                       machine::bt::PLL_F_LO, machine::bt::PLL_F_HI}))
+        EXPECT_EQ(WrittenOffsets(),
+                  (A{machine::bt::PLL_XCI, machine::bt::PLL_XCI, machine::bt::PLL_XCI,
+                     machine::bt::PLL_F_LO, machine::bt::PLL_F_HI}))
             << c.hz;
     }
     // 35,438,450: reads before every write, X first.
@@ -83,7 +88,8 @@ TEST_F(DecoderTest, PllComputationForFarFrequencies) {
 
 TEST_F(DecoderTest, TotalLines) {
     PelmoVideoDecoder decoder;
-    const std::tuple<int, DWORD, DWORD> cases[] = {{625, 2, 0x70}, {1, 0, 0}, {626, 2, 0x71}, {1024, 3, 0xFF}};
+    const std::tuple<int, DWORD, DWORD> cases[] = {
+        {625, 2, 0x70}, {1, 0, 0}, {626, 2, 0x71}, {1024, 3, 0xFF}};
     for (auto [lines, hi, lo] : cases) {
         log.clear();
         decoder.SetTotalLines(lines);
@@ -154,7 +160,8 @@ TEST_F(ScalerTest, EngineGeometry) {
         {machine::bt::O_HACTIVE_LO, machine::bt::E_HACTIVE_LO, 0x00},
         {machine::bt::O_HSCALE_HI, machine::bt::E_HSCALE_HI, 0x03},  // 779
         {machine::bt::O_HSCALE_LO, machine::bt::E_HSCALE_LO, 0x0B},
-        {machine::bt::O_VSCALE_HI, machine::bt::E_VSCALE_HI, 0x60},  // 236; comb and interlace bits kept
+        {machine::bt::O_VSCALE_HI, machine::bt::E_VSCALE_HI,
+         0x60},  // 236; comb and interlace bits kept
         {machine::bt::O_VSCALE_LO, machine::bt::E_VSCALE_LO, 0xEC},
     };
     for (const Reg& r : regs) {
@@ -168,9 +175,11 @@ TEST_F(ScalerTest, WriteOrderLeadsWithOddFieldExceptVerticalDelay) {
     log.clear();
     scaler.SetSourceWindow(190, 914, 2, 622);
     using namespace machine::bt;
-    const A scaling = {O_CROP, E_CROP, O_HDELAY_LO, E_HDELAY_LO, O_HSCALE_HI, E_HSCALE_HI,
-                       O_HSCALE_LO, E_HSCALE_LO, O_VSCALE_HI, E_VSCALE_HI, O_VSCALE_LO, E_VSCALE_LO};
-    A expected = {O_CROP, E_CROP, O_VACTIVE_LO, E_VACTIVE_LO, E_CROP, O_CROP, E_VDELAY_LO, O_VDELAY_LO};
+    const A scaling = {O_CROP,      E_CROP,      O_HDELAY_LO, E_HDELAY_LO,
+                       O_HSCALE_HI, E_HSCALE_HI, O_HSCALE_LO, E_HSCALE_LO,
+                       O_VSCALE_HI, E_VSCALE_HI, O_VSCALE_LO, E_VSCALE_LO};
+    A expected = {O_CROP, E_CROP, O_VACTIVE_LO, E_VACTIVE_LO,
+                  E_CROP, O_CROP, E_VDELAY_LO,  O_VDELAY_LO};
     expected.insert(expected.end(), scaling.begin(), scaling.end());
     EXPECT_EQ(WrittenOffsets(), expected);
 
@@ -180,7 +189,8 @@ TEST_F(ScalerTest, WriteOrderLeadsWithOddFieldExceptVerticalDelay) {
     expected = {O_CROP, E_CROP, O_HACTIVE_LO, E_HACTIVE_LO};
     expected.insert(expected.end(), scaling.begin(), scaling.end());
     EXPECT_EQ(WrittenOffsets(), expected);
-    for (DWORD untouched : {O_VDELAY_LO, E_VDELAY_LO, O_VACTIVE_LO, E_VACTIVE_LO}) EXPECT_EQ(Count('W', untouched), 0);
+    for (DWORD untouched : {O_VDELAY_LO, E_VDELAY_LO, O_VACTIVE_LO, E_VACTIVE_LO})
+        EXPECT_EQ(Count('W', untouched), 0);
 }
 
 TEST_F(ScalerTest, PairCopiesCarryOnlyTheirOwnBits) {
@@ -216,8 +226,12 @@ TEST_F(ScalerTest, VerticalScaleForFieldLines) {
         PelmoScaler scaler;
         scaler.SetSourceWindow(190, 914, 2, 622);
         scaler.SetOutputSize(768, c.fieldLines);
-        EXPECT_EQ((Held(machine::bt::O_VSCALE_HI) & 0x1F) << 8 | Held(machine::bt::O_VSCALE_LO), c.vscale) << c.fieldLines;
-        EXPECT_EQ((Held(machine::bt::E_VSCALE_HI) & 0x1F) << 8 | Held(machine::bt::E_VSCALE_LO), c.vscale) << c.fieldLines;
+        EXPECT_EQ((Held(machine::bt::O_VSCALE_HI) & 0x1F) << 8 | Held(machine::bt::O_VSCALE_LO),
+                  c.vscale)
+            << c.fieldLines;
+        EXPECT_EQ((Held(machine::bt::E_VSCALE_HI) & 0x1F) << 8 | Held(machine::bt::E_VSCALE_LO),
+                  c.vscale)
+            << c.fieldLines;
         EXPECT_EQ(Held(machine::bt::O_VSCALE_HI) & 0xE0, 0x60u);
     }
 }
@@ -277,11 +291,9 @@ TEST_F(GpioTest, AudioSourceAndBitFields) {
         DWORD value, before, after;
     };
     const Case cases[] = {
-        {4, 5, 2, 0x00000000, 0x00000020},
-        {4, 5, 2, 0xFFFFFFFF, 0xFFFFFFEF},
-        {0, 1, 7, 0x00000000, 0x00000003},      // value cut to the field
-        {0, 31, 0x12345678, 0xFFFFFFFF, 0x12345678},
-        {31, 31, 1, 0, 0x80000000},
+        {4, 5, 2, 0x00000000, 0x00000020},           {4, 5, 2, 0xFFFFFFFF, 0xFFFFFFEF},
+        {0, 1, 7, 0x00000000, 0x00000003},  // value cut to the field
+        {0, 31, 0x12345678, 0xFFFFFFFF, 0x12345678}, {31, 31, 1, 0, 0x80000000},
     };
     for (const Case& c : cases) {
         Hold(machine::bt::GPIO_DATA, c.before);
@@ -305,7 +317,8 @@ TEST_F(CaptureTest, CaptureFifoRiscAndVbi) {
     log.clear();
     capture.SetCapture(TRUE);
     EXPECT_EQ(Held(machine::bt::CAP_CTL), 0x0Fu);
-    EXPECT_EQ(Writes(), (std::vector<Access>{{'W', machine::bt::CAP_CTL, 0x0E}, {'W', machine::bt::CAP_CTL, 0x0F}}));
+    EXPECT_EQ(Writes(), (std::vector<Access>{{'W', machine::bt::CAP_CTL, 0x0E},
+                                             {'W', machine::bt::CAP_CTL, 0x0F}}));
     capture.SetCapture(FALSE);
     EXPECT_EQ(Held(machine::bt::CAP_CTL), 0x0Cu);
     capture.SetCapture(2);  // bit 0 only
@@ -368,8 +381,10 @@ TEST_F(CaptureTest, HasSignalCombinations) {
     PelmoVbiControl vbi;
     for (const Case& c : cases) {
         Hold(DSTATUS, c.status);
-        EXPECT_EQ(PelmoEvaluateSignal(decoder, capture, vbi, TRUE), c.strict) << std::hex << c.status;
-        EXPECT_EQ(PelmoEvaluateSignal(decoder, capture, vbi, FALSE), c.loose) << std::hex << c.status;
+        EXPECT_EQ(PelmoEvaluateSignal(decoder, capture, vbi, TRUE), c.strict)
+            << std::hex << c.status;
+        EXPECT_EQ(PelmoEvaluateSignal(decoder, capture, vbi, FALSE), c.loose)
+            << std::hex << c.status;
     }
     // The second test runs also when strict, with its short-circuit: 2 + 4 reads.
     Hold(DSTATUS, PRES | FIELD | NUML | LOF);

@@ -45,8 +45,9 @@ private:
 inline void* CountedNew(std::size_t n, std::size_t align) {
     if (t_counting) g_news.fetch_add(1, std::memory_order_relaxed);
     t_inNew = true;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
-                                                : std::malloc(n ? n : 1);
+    void* p = align > alignof(std::max_align_t)
+                  ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                  : std::malloc(n ? n : 1);
     t_inNew = false;
     return p;
 }
@@ -60,22 +61,32 @@ inline void* CountedNew(std::size_t n, std::size_t align) {
     return p;
 }
 [[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return alloc_counter::CountedNew(n, 0); }
-[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return alloc_counter::CountedNew(n, 0); }
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return alloc_counter::CountedNew(n, 0);
+}
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return alloc_counter::CountedNew(n, 0);
+}
 [[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
     void* p = alloc_counter::CountedNew(n, static_cast<std::size_t>(a));
     if (!p) throw std::bad_alloc();
     return p;
 }
-[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+[[gnu::noinline]] void* operator new[](std::size_t n, std::align_val_t a) {
+    return operator new(n, a);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 #if PELMO_ALLOC_COUNTER_MALLOC
 // glibc's own entry points stay reachable under these names.
@@ -84,15 +95,18 @@ extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);
 
 extern "C" void* malloc(std::size_t n) {
-    if (alloc_counter::t_counting && !alloc_counter::t_inNew) alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (alloc_counter::t_counting && !alloc_counter::t_inNew)
+        alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(n);
 }
 extern "C" void* calloc(std::size_t n, std::size_t size) {
-    if (alloc_counter::t_counting && !alloc_counter::t_inNew) alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (alloc_counter::t_counting && !alloc_counter::t_inNew)
+        alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
     return __libc_calloc(n, size);
 }
 extern "C" void* realloc(void* p, std::size_t n) {
-    if (alloc_counter::t_counting && !alloc_counter::t_inNew) alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (alloc_counter::t_counting && !alloc_counter::t_inNew)
+        alloc_counter::g_mallocs.fetch_add(1, std::memory_order_relaxed);
     return __libc_realloc(p, n);
 }
 #endif

@@ -44,7 +44,9 @@ TEST_F(FrameTest, FramesFromTheCaptureThreadAllocateNothingOnceWarm) {
         allocs = count.Count();
     });
     capture.join();
-    EXPECT_EQ(allocs, 0) << (alloc_counter::CountsMalloc() ? "operator new and malloc" : "operator new") << " counted";
+    EXPECT_EQ(allocs, 0) << (alloc_counter::CountsMalloc() ? "operator new and malloc"
+                                                           : "operator new")
+                         << " counted";
     // The frames did reach the window: the grey picture, the box, the text's colour.
     POINT pic = ClientToScreenPt(panel.window, 100, 150);
     EXPECT_EQ(At(pic.x, pic.y), RGB(128, 128, 128));
@@ -61,7 +63,8 @@ TEST_F(FrameTest, FramesFromTheCaptureThreadAllocateNothingOnceWarm) {
 
 TEST_F(FrameTest, AReusedDCStartsInTheDefaultState) {
     HDC first = GetDC(panel.window);
-    const HGDIOBJ pen = GetCurrentObject(first, OBJ_PEN), brush = GetCurrentObject(first, OBJ_BRUSH),
+    const HGDIOBJ pen = GetCurrentObject(first, OBJ_PEN),
+                  brush = GetCurrentObject(first, OBJ_BRUSH),
                   font = GetCurrentObject(first, OBJ_FONT);
     RECT clip0;
     GetClipBox(first, &clip0);

@@ -25,11 +25,14 @@ inline GreyInfo MakeGreyInfo() {
     info.h.biBitCount = 8;
     info.h.biCompression = BI_RGB;
     for (int i = 0; i < 256; ++i)
-        info.palette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        info.palette[i] =
+            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     return info;
 }
 
-inline LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+inline LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
 
 // The control panel's stand-in: a visible top-level window with a child control
 // beside the picture, so the visible area has something to leave out.
@@ -51,11 +54,13 @@ struct Panel {
             return RegisterClassA(&wc) != 0;
         }();
         (void)registered;
-        window = CreateWindowExA(WS_EX_DLGMODALFRAME, "FramePanel", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40,
-                                 40, 436, 319, nullptr, nullptr, nullptr, nullptr);
-        button = CreateWindowExA(0, "FramePanel", "", WS_CHILD | WS_VISIBLE, 372, 10, 50, 20, window, nullptr,
-                                 nullptr, nullptr);
-        font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "Terminal");
+        window = CreateWindowExA(WS_EX_DLGMODALFRAME, "FramePanel", "",
+                                 WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 436, 319, nullptr,
+                                 nullptr, nullptr, nullptr);
+        button = CreateWindowExA(0, "FramePanel", "", WS_CHILD | WS_VISIBLE, 372, 10, 50, 20,
+                                 window, nullptr, nullptr, nullptr);
+        font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH,
+                           "Terminal");
         pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
         brush = CreateSolidBrush(RGB(0, 0, 160));
         MSG m;
@@ -74,8 +79,8 @@ struct Panel {
     void Draw(int n) {
         pixels[static_cast<size_t>(n) % pixels.size()] ^= 1;
         HDC dc = GetDC(window);
-        SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info),
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, pixels.data(),
+                          reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 0));

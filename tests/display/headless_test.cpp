@@ -32,7 +32,8 @@ protected:
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
     HWND Box(int x, int y, int w, int h) {
-        return CreateWindowExA(0, "Box", "", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "Box", "", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                               nullptr, nullptr);
     }
     COLORREF At(int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(x, y)); }
     void Fill(HWND hwnd, COLORREF c) {

@@ -37,12 +37,15 @@ std::optional<Image> ReadRaw(const std::string& path) {
     img.width = static_cast<int>(size[0]);
     img.height = static_cast<int>(size[1]);
     img.pixels.resize(static_cast<size_t>(img.width) * img.height);
-    if (!f.read(reinterpret_cast<char*>(img.pixels.data()), static_cast<std::streamsize>(img.pixels.size() * 4)))
+    if (!f.read(reinterpret_cast<char*>(img.pixels.data()),
+                static_cast<std::streamsize>(img.pixels.size() * 4)))
         return std::nullopt;
     return img;
 }
 
-uint32_t Be32(const unsigned char* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
+uint32_t Be32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
 
 // An X window dump of a TrueColor screen (ZPixmap, 24 or 32 bits per pixel).
 std::optional<Image> ReadXwd(const std::vector<unsigned char>& d) {
@@ -65,8 +68,10 @@ std::optional<Image> ReadXwd(const std::vector<unsigned char>& d) {
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const unsigned char* p = &d[offset + y * bytesPerLine + x * bytes];
-            uint32_t v = byteOrder == 0 ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16)
-                                        : (uint32_t{p[bytes - 1]} | uint32_t{p[bytes - 2]} << 8 | uint32_t{p[bytes - 3]} << 16);
+            uint32_t v = byteOrder == 0
+                             ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16)
+                             : (uint32_t{p[bytes - 1]} | uint32_t{p[bytes - 2]} << 8 |
+                                uint32_t{p[bytes - 3]} << 16);
             img.pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
         }
     return img;
@@ -74,8 +79,8 @@ std::optional<Image> ReadXwd(const std::vector<unsigned char>& d) {
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdout_fd = -1,
-            std::vector<int> keep = {}) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int stdout_fd = -1, std::vector<int> keep = {}) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -130,7 +135,8 @@ class XvfbTest : public ::testing::TestWithParam<int> {};
 // the window's position.
 TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     const int zoom = GetParam();
-    if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed";
+    if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xwd"))
+        GTEST_SKIP() << "Xvfb or xwd is not installed";
     char dir[] = "/tmp/pelmo-xvfb-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     std::string raw = std::string(dir) + "/headless.raw";
@@ -151,9 +157,9 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     Child xvfb;
-    xvfb.pid = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                        "-nolisten", "tcp"},
-                       {});
+    xvfb.pid = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      "1600x1000x24", "-nolisten", "tcp"},
+                     {});
     close(fds[1]);
     ASSERT_GT(xvfb.pid, 0);
     std::string number;
@@ -168,7 +174,8 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     args = {demo, "--seconds", "20"};
     args.insert(args.end(), scene.begin(), scene.end());
     Child shown;
-    shown.pid = Spawn(args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=" + std::to_string(zoom)});
+    shown.pid = Spawn(
+        args, {"DISPLAY=" + display, "PELMO_DISPLAY=sdl", "PELMO_ZOOM=" + std::to_string(zoom)});
     ASSERT_GT(shown.pid, 0);
 
     // Look until the window shows the scene (or give up after a generous while).
@@ -179,14 +186,14 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
         auto dump = Capture("/usr/bin/xwd -root -silent -display " + display);
         if (!dump) continue;
         auto screen = ReadXwd(*dump);
-        if (!screen || screen->width < (40 + expected->width) * zoom || screen->height < (40 + expected->height) * zoom)
+        if (!screen || screen->width < (40 + expected->width) * zoom ||
+            screen->height < (40 + expected->height) * zoom)
             continue;
         mismatches = 0;
         for (int y = 0; y < expected->height * zoom; ++y)
             for (int x = 0; x < expected->width * zoom; ++x)
                 if (screen->At(40 * zoom + x, 40 * zoom + y) != expected->At(x / zoom, y / zoom)) {
-                    if (mismatches++ == 0)
-                        where = std::to_string(x) + "," + std::to_string(y);
+                    if (mismatches++ == 0) where = std::to_string(x) + "," + std::to_string(y);
                 }
     }
     Stop(shown.pid);

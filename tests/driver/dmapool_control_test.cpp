@@ -59,7 +59,11 @@ TEST_F(DmapoolControl, SystemMessagesSucceedWithCarryClear) {
         {SYS_DYNAMIC_DEVICE_INIT, 0},
         {SYS_DYNAMIC_DEVICE_EXIT, 0},
         // Anything else: the message number stays as the value.
-        {0x00, 0x00}, {0x05, 0x05}, {0x1D, 0x1D}, {0x24, 0x24}, {0x1234, 0x1234},
+        {0x00, 0x00},
+        {0x05, 0x05},
+        {0x1D, 0x1D},
+        {0x24, 0x24},
+        {0x1234, 0x1234},
     };
     for (const auto& c : cases) {
         VXD_RESULT r = control_(c.message, 1, nullptr);

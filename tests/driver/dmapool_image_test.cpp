@@ -25,7 +25,8 @@ public:
     explicit ElfImage(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         bytes_.assign(std::istreambuf_iterator<char>(in), {});
-        if (bytes_.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes_.data(), ELFMAG, SELFMAG) != 0) return;
+        if (bytes_.size() < sizeof(Elf64_Ehdr) || std::memcmp(bytes_.data(), ELFMAG, SELFMAG) != 0)
+            return;
         auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes_.data());
         sections_ = reinterpret_cast<const Elf64_Shdr*>(bytes_.data() + eh->e_shoff);
         count_ = eh->e_shnum;
@@ -39,10 +40,12 @@ public:
         for (int i = 0; i < count_; ++i) {
             const Elf64_Shdr& s = sections_[i];
             if (s.sh_type != (dynamic ? SHT_DYNSYM : SHT_SYMTAB)) continue;
-            const char* strings = reinterpret_cast<const char*>(bytes_.data() + sections_[s.sh_link].sh_offset);
+            const char* strings =
+                reinterpret_cast<const char*>(bytes_.data() + sections_[s.sh_link].sh_offset);
             auto* syms = reinterpret_cast<const Elf64_Sym*>(bytes_.data() + s.sh_offset);
             for (size_t k = 0; k < s.sh_size / sizeof(Elf64_Sym); ++k)
-                if (syms[k].st_name) out[strings + syms[k].st_name] = {syms[k].st_value, syms[k].st_shndx};
+                if (syms[k].st_name)
+                    out[strings + syms[k].st_name] = {syms[k].st_value, syms[k].st_shndx};
         }
         return out;
     }
@@ -63,7 +66,8 @@ public:
         for (int i = 0; i < count_; ++i) {
             const Elf64_Shdr& s = sections_[i];
             if (s.sh_type != SHT_DYNAMIC) continue;
-            const char* strings = reinterpret_cast<const char*>(bytes_.data() + sections_[s.sh_link].sh_offset);
+            const char* strings =
+                reinterpret_cast<const char*>(bytes_.data() + sections_[s.sh_link].sh_offset);
             auto* dyn = reinterpret_cast<const Elf64_Dyn*>(bytes_.data() + s.sh_offset);
             for (size_t k = 0; k < s.sh_size / sizeof(Elf64_Dyn) && dyn[k].d_tag != DT_NULL; ++k)
                 if (dyn[k].d_tag == DT_NEEDED) out.push_back(strings + dyn[k].d_un.d_val);
@@ -98,15 +102,16 @@ TEST(DmapoolImage, DeviceBlockAndRequestTableFieldByField) {
     const uint8_t* ddb = image.At(ddbAddress, 0x50 + 5 * 4);
     ASSERT_NE(ddb, nullptr);
 
-    EXPECT_EQ(Get<uint32_t>(ddb, 0x00), 0u);        // next
-    EXPECT_EQ(Get<uint16_t>(ddb, 0x04), 0x0400u);   // SDK version
-    EXPECT_EQ(Get<uint16_t>(ddb, 0x06), 0u);        // device number
-    EXPECT_EQ(ddb[0x08], 1u);                       // major version
-    EXPECT_EQ(ddb[0x09], 0u);                       // minor version
-    EXPECT_EQ(Get<uint16_t>(ddb, 0x0A), 0x8000u);   // flags
+    EXPECT_EQ(Get<uint32_t>(ddb, 0x00), 0u);       // next
+    EXPECT_EQ(Get<uint16_t>(ddb, 0x04), 0x0400u);  // SDK version
+    EXPECT_EQ(Get<uint16_t>(ddb, 0x06), 0u);       // device number
+    EXPECT_EQ(ddb[0x08], 1u);                      // major version
+    EXPECT_EQ(ddb[0x09], 0u);                      // minor version
+    EXPECT_EQ(Get<uint16_t>(ddb, 0x0A), 0x8000u);  // flags
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ddb + 0x0C), 8), "DMAPOOL ");
     EXPECT_EQ(Get<uint32_t>(ddb, 0x14), 0x80000000u);  // initialisation order
-    for (uint32_t offset = 0x1C; offset <= 0x38; offset += 4) EXPECT_EQ(Get<uint32_t>(ddb, offset), 0u) << offset;
+    for (uint32_t offset = 0x1C; offset <= 0x38; offset += 4)
+        EXPECT_EQ(Get<uint32_t>(ddb, offset), 0u) << offset;
     EXPECT_EQ(std::memcmp(ddb + 0x3C, "verP", 4), 0);
     EXPECT_EQ(Get<uint32_t>(ddb, 0x3C), 0x50726576u);
     EXPECT_EQ(Get<uint32_t>(ddb, 0x40), 0x50u);
@@ -116,11 +121,13 @@ TEST(DmapoolImage, DeviceBlockAndRequestTableFieldByField) {
 
     // Address fields are relative to the block and land on the right procedures.
     auto all = image.Symbols(false);
-    auto target = [&](size_t offset) { return ddbAddress + static_cast<int32_t>(Get<uint32_t>(ddb, offset)); };
+    auto target = [&](size_t offset) {
+        return ddbAddress + static_cast<int32_t>(Get<uint32_t>(ddb, offset));
+    };
     ASSERT_TRUE(all.count("DMAPOOL_Control"));
     EXPECT_EQ(target(0x18), all["DMAPOOL_Control"].value);
-    const char* handlers[] = {"DMAPOOL_Close", "DMAPOOL_GetVersion", "DMAPOOL_MapPhysical", "DMAPOOL_Allocate",
-                              "DMAPOOL_Free"};
+    const char* handlers[] = {"DMAPOOL_Close", "DMAPOOL_GetVersion", "DMAPOOL_MapPhysical",
+                              "DMAPOOL_Allocate", "DMAPOOL_Free"};
     for (size_t i = 0; i < 5; ++i) {
         ASSERT_TRUE(all.count(handlers[i])) << handlers[i];
         EXPECT_EQ(target(0x50 + 4 * i), all[handlers[i]].value) << handlers[i];
@@ -132,7 +139,8 @@ TEST(DmapoolImage, ImportsOnlyTheVmmServicesAndExportsOnlyItsBlock) {
     ASSERT_TRUE(image.Valid());
     std::set<std::string> undefined;
     std::set<std::string> defined;
-    for (const auto& [name, sym] : image.Symbols(true)) (sym.section == SHN_UNDEF ? undefined : defined).insert(name);
+    for (const auto& [name, sym] : image.Symbols(true))
+        (sym.section == SHN_UNDEF ? undefined : defined).insert(name);
     EXPECT_EQ(undefined, (std::set<std::string>{"_MapPhysToLinear", "_PageAllocate", "_PageFree"}));
     EXPECT_EQ(defined, (std::set<std::string>{"DMAPOOL_DDB"}));
     EXPECT_TRUE(image.Needed().empty());  // no run-time library at all
@@ -146,7 +154,8 @@ TEST(DmapoolImage, ImportsOnlyTheVmmServicesAndExportsOnlyItsBlock) {
     while (std::fgets(line, sizeof line, nm)) {
         std::string text(line);
         auto u = text.find("U ");
-        if (u != std::string::npos) listed.insert(text.substr(u + 2, text.find_last_not_of("\r\n") - u - 1));
+        if (u != std::string::npos)
+            listed.insert(text.substr(u + 2, text.find_last_not_of("\r\n") - u - 1));
     }
     int status = pclose(nm);
     if (status != 0) GTEST_SKIP() << "nm is not available";

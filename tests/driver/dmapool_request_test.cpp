@@ -20,17 +20,21 @@ constexpr char kPath[] = "\\\\.\\DMAPOOL.VXD";
 class Dmapool : public ::testing::Test {
 protected:
     void SetUp() override { Install(machine::DefaultMachineConfig()); }
-    void Install(const machine::MachineConfig& config) { pelmo::platform::InstallVirtualPc(config); }
+    void Install(const machine::MachineConfig& config) {
+        pelmo::platform::InstallVirtualPc(config);
+    }
     machine::Machine& Pc() { return pelmo::platform::VirtualPc(); }
 
     // Open, one request, close, as the program does. Returns DeviceIoControl's result.
-    BOOL Request(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* error = nullptr,
-                 DWORD* returned = nullptr) {
-        HANDLE h = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    BOOL Request(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                 DWORD* error = nullptr, DWORD* returned = nullptr) {
+        HANDLE h =
+            CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         if (h == INVALID_HANDLE_VALUE) return FALSE;
         DWORD count = 0xDEADu;
-        BOOL ok = DeviceIoControl(h, code, in, inSize, out, outSize, returned ? returned : &count, nullptr);
+        BOOL ok = DeviceIoControl(h, code, in, inSize, out, outSize, returned ? returned : &count,
+                                  nullptr);
         if (error) *error = ok ? 0 : GetLastError();
         EXPECT_TRUE(CloseHandle(h));
         return ok;
@@ -140,21 +144,26 @@ TEST_F(Dmapool, UnknownCodesAndShortBuffersAreRefused) {
         void* out;
         DWORD outSize;
     } shortCases[] = {
-        {1, words, 4, out, 4}, {1, words, 8, out, 2}, {1, nullptr, 8, out, 4}, {2, words, 4, out, 4},
-        {2, words, 2, out, 8}, {3, words, 0, nullptr, 0}, {3, nullptr, 4, nullptr, 0},
+        {1, words, 4, out, 4},       {1, words, 8, out, 2}, {1, nullptr, 8, out, 4},
+        {2, words, 4, out, 4},       {2, words, 2, out, 8}, {3, words, 0, nullptr, 0},
+        {3, nullptr, 4, nullptr, 0},
     };
-    uint64_t before = Pc().GetCounters().mapRequests + Pc().GetCounters().allocations + Pc().GetCounters().frees;
+    uint64_t before =
+        Pc().GetCounters().mapRequests + Pc().GetCounters().allocations + Pc().GetCounters().frees;
     for (const auto& c : shortCases) {
         EXPECT_FALSE(Request(c.code, c.in, c.inSize, c.out, c.outSize, &error)) << c.code;
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
-    EXPECT_EQ(Pc().GetCounters().mapRequests + Pc().GetCounters().allocations + Pc().GetCounters().frees, before);
+    EXPECT_EQ(
+        Pc().GetCounters().mapRequests + Pc().GetCounters().allocations + Pc().GetCounters().frees,
+        before);
 }
 
 TEST_F(Dmapool, LoadedForTheFirstHandleAndUnloadedWithTheLast) {
     auto before = GetDeviceLoaderStats();
     HANDLE a = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    HANDLE b = CreateFileA("\\\\.\\dmapool.vxd", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE b = CreateFileA("\\\\.\\dmapool.vxd", 0, 0, nullptr, CREATE_ALWAYS,
+                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     ASSERT_NE(b, INVALID_HANDLE_VALUE);
     EXPECT_NE(a, b);
@@ -170,7 +179,8 @@ TEST_F(Dmapool, LoadedForTheFirstHandleAndUnloadedWithTheLast) {
     EXPECT_FALSE(DeviceIoControl(b, 0, nullptr, 0, &version, 4, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     // The name is case-blind also when the driver is not loaded yet.
-    HANDLE lower = CreateFileA("\\\\.\\dmapool.vxd", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE lower = CreateFileA("\\\\.\\dmapool.vxd", 0, 0, nullptr, CREATE_ALWAYS,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(lower, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(lower));
     EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads + 2);
@@ -192,10 +202,12 @@ TEST_F(Dmapool, MissingDriverAndOtherPathsGiveAnInvalidHandle) {
     EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads);
 
     Install(machine::DefaultMachineConfig());
-    for (const char* path : {"\\\\.\\NOSUCH.VXD", "\\\\.\\..\\DMAPOOL.VXD", "\\\\.\\DMA/POOL.VXD",
-                             "\\\\.\\DMAPOOL", "\\\\.\\TOOLONGNAME.VXD", "DMAPOOL.VXD", "\\\\.\\.VXD"}) {
-        EXPECT_EQ(CreateFileA(path, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
-                  INVALID_HANDLE_VALUE)
+    for (const char* path :
+         {"\\\\.\\NOSUCH.VXD", "\\\\.\\..\\DMAPOOL.VXD", "\\\\.\\DMA/POOL.VXD", "\\\\.\\DMAPOOL",
+          "\\\\.\\TOOLONGNAME.VXD", "DMAPOOL.VXD", "\\\\.\\.VXD"}) {
+        EXPECT_EQ(
+            CreateFileA(path, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+            INVALID_HANDLE_VALUE)
             << path;
     }
     EXPECT_EQ(GetDeviceLoaderStats().loads, before.loads);
@@ -206,13 +218,15 @@ TEST_F(Dmapool, ConcurrentRequestsNeedNoLock) {
         for (int i = 0; i < 50; ++i) {
             DWORD length = 8192;
             Allocation block;
-            HANDLE h = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            HANDLE h = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                                   nullptr);
             ASSERT_NE(h, INVALID_HANDLE_VALUE);
             DWORD count = 0;
             ASSERT_TRUE(DeviceIoControl(h, 2, &length, 4, &block, 8, &count, nullptr));
             ASSERT_TRUE(CloseHandle(h));
             ASSERT_NE(block.linear, 0u);
-            h = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            h = CreateFileA(kPath, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr);
             ASSERT_NE(h, INVALID_HANDLE_VALUE);
             ASSERT_TRUE(DeviceIoControl(h, 3, &block.linear, 4, nullptr, 0, &count, nullptr));
             ASSERT_TRUE(CloseHandle(h));

@@ -37,7 +37,8 @@ protected:
 TEST_F(Loader, SystemMessagesInOrder) {
     using Trace = std::vector<std::pair<DWORD, DWORD>>;
     const DWORD kClose = static_cast<DWORD>(DIOC_CLOSEHANDLE);
-    HANDLE h = CreateFileA("\\\\.\\TRACEVXD.VXD", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE h = CreateFileA("\\\\.\\TRACEVXD.VXD", 0, 0, nullptr, CREATE_ALWAYS,
+                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(TakeTrace(), (Trace{{0x1B, 0}, {0x23, 0}}));
 
@@ -55,7 +56,8 @@ TEST_F(Loader, SystemMessagesInOrder) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(TakeTrace(), (Trace{{0x1B, 0}, {0x23, 0}, {0x23, kClose}}));
-    h = CreateFileA("\\\\.\\TRACEVXD.VXD", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    h = CreateFileA("\\\\.\\TRACEVXD.VXD", 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                    nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(TakeTrace(), (Trace{{0x23, 0}, {0x23, kClose}, {0x1C, 0}}));
@@ -63,10 +65,11 @@ TEST_F(Loader, SystemMessagesInOrder) {
 
 TEST_F(Loader, RefusesImagesThatAreNotProperDrivers) {
     auto before = pelmo::kernel::GetDeviceLoaderStats();
-    for (const char* path : {"\\\\.\\BADSIG.VXD", "\\\\.\\BADSIZE.VXD", "\\\\.\\BADNAME.VXD", "\\\\.\\NOINIT.VXD",
-                             "\\\\.\\NOOPEN.VXD"}) {
-        EXPECT_EQ(CreateFileA(path, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
-                  INVALID_HANDLE_VALUE)
+    for (const char* path : {"\\\\.\\BADSIG.VXD", "\\\\.\\BADSIZE.VXD", "\\\\.\\BADNAME.VXD",
+                             "\\\\.\\NOINIT.VXD", "\\\\.\\NOOPEN.VXD"}) {
+        EXPECT_EQ(
+            CreateFileA(path, 0, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+            INVALID_HANDLE_VALUE)
             << path;
     }
     using Trace = std::vector<std::pair<DWORD, DWORD>>;

@@ -31,8 +31,8 @@ asm(".section .rodata\n"
     ".long 0x52737631, 0x52737632, 0x52737633\n"
     ".text\n");
 
-extern "C" __attribute__((visibility("hidden"), used)) VXD_RESULT TestVxd_Control(DWORD message, DWORD,
-                                                                                   DIOCPARAMETERS* p) {
+extern "C" __attribute__((visibility("hidden"), used)) VXD_RESULT TestVxd_Control(
+    DWORD message, DWORD, DIOCPARAMETERS* p) {
     DWORD code = p ? p->dwIoControlCode : 0;
     TestVxdTrace(message, code);
     if (message == SYS_DYNAMIC_DEVICE_INIT) return {0, VXD_INIT_CARRY};

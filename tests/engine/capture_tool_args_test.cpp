@@ -34,7 +34,8 @@ TEST(CaptureToolArgsTest, BadArgumentsAreRefusedWithStatus2) {
     const std::string out = std::string(dir) + "/out.raw";
     for (const Case& c : cases) {
         std::string args = c.args;
-        for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, out);  // @: the output file
+        for (size_t at; (at = args.find('@')) != std::string::npos;)
+            args.replace(at, 1, out);  // @: the output file
         ToolRun run = RunPelmoTool("capture " + args, true);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;

@@ -23,11 +23,13 @@ protected:
         folder = dir;
     }
     void TearDown() override {
-        for (const char* name : {"/pass.raw", "/short.raw", "/out.pgm"}) std::remove((folder + name).c_str());
+        for (const char* name : {"/pass.raw", "/short.raw", "/out.pgm"})
+            std::remove((folder + name).c_str());
         rmdir(dir);
     }
     void WritePass(const std::string& name, const std::vector<BYTE>& bytes) {
-        std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(folder + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::vector<BYTE> ReadFile(const std::string& name) {
         std::ifstream in(folder + name, std::ios::binary);
@@ -53,12 +55,14 @@ TEST_F(DecodeToolTest, WritesThePictureTopRowFirstAndReports) {
     ASSERT_EQ(off.status, 0);
     EXPECT_NE(off.out.find("edge index 28 (-4 from the lock point)"), std::string::npos) << off.out;
     EXPECT_NE(off.out.find("correction +20 Hz"), std::string::npos) << off.out;
-    EXPECT_NE(off.out.find("inversion test: inverted; picture as decoded"), std::string::npos) << off.out;
+    EXPECT_NE(off.out.find("inversion test: inverted; picture as decoded"), std::string::npos)
+        << off.out;
     std::vector<BYTE> pgm = ReadFile("/out.pgm");
     const std::string header = "P5\n360 288\n255\n";
     ASSERT_EQ(pgm.size(), header.size() + kPictureBytes);
     EXPECT_EQ(std::string(pgm.begin(), pgm.begin() + header.size()), header);
-    for (int r : {0, 1, 59, 60, 287}) EXPECT_EQ(pgm[header.size() + r * kPictureWidth + 100], 4 * (r % 60)) << r;
+    for (int r : {0, 1, 59, 60, 287})
+        EXPECT_EQ(pgm[header.size() + r * kPictureWidth + 100], 4 * (r % 60)) << r;
 
     ToolRun automatic = Tool(folder + "/pass.raw " + folder + "/out.pgm");
     ASSERT_EQ(automatic.status, 0);

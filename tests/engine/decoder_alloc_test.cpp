@@ -25,7 +25,9 @@ TEST(DecoderAllocTest, APassAllocatesNothing) {
         TestInversion(pass.data());
         allocs = count.Count();
     }
-    EXPECT_EQ(allocs, 0) << (alloc_counter::CountsMalloc() ? "operator new and malloc" : "operator new") << " counted";
+    EXPECT_EQ(allocs, 0) << (alloc_counter::CountsMalloc() ? "operator new and malloc"
+                                                           : "operator new")
+                         << " counted";
     EXPECT_EQ(pixels[0], 4 * 40 + 40 - 40);
 }
 

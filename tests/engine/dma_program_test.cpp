@@ -38,7 +38,8 @@ TEST(DmaProgramTest, WordsOfTheProgram) {
     EXPECT_EQ(blocks.Word(1352), 0x7C000000u);
     EXPECT_EQ(blocks.Word(1353), Q);
     // The rest of the program block is not written.
-    for (DWORD n = kDmaProgramWords; n < kProgramBlockBytes / 4; ++n) ASSERT_EQ(blocks.Word(n), 0xAAAAAAAAu) << n;
+    for (DWORD n = kDmaProgramWords; n < kProgramBlockBytes / 4; ++n)
+        ASSERT_EQ(blocks.Word(n), 0xAAAAAAAAu) << n;
 }
 
 TEST(DmaProgramTest, OverTheDriversBufferType) {
@@ -58,16 +59,18 @@ TEST(DmaProgramTest, RefusesBlocksThatCannotHoldIt) {
     };
     const DmaBlockView good = blocks.frameView;
     const Case cases[] = {
-        {{0, 0x1000, kProgramBlockBytes}, good},                                      // no program address
-        {{blocks.program.address(), 0x1000, kDmaProgramBytes - 1}, good},             // program block too small
-        {blocks.programView, {0, 0x400000, kDmaPieces * kDmaPieceBytes - 1}},         // frame too small
-        {blocks.programView, {0, 0xFFFFF000u, kFrameBlockBytes}},                     // pieces wrap past 4 GiB
+        {{0, 0x1000, kProgramBlockBytes}, good},  // no program address
+        {{blocks.program.address(), 0x1000, kDmaProgramBytes - 1},
+         good},  // program block too small
+        {blocks.programView, {0, 0x400000, kDmaPieces * kDmaPieceBytes - 1}},  // frame too small
+        {blocks.programView, {0, 0xFFFFF000u, kFrameBlockBytes}},  // pieces wrap past 4 GiB
     };
     for (const Case& c : cases) EXPECT_FALSE(WriteDmaProgram(c.program, c.frame));
     EXPECT_EQ(blocks.Word(0), 0xAAAAAAAAu);
     // Exactly the sizes the program needs are enough.
     EXPECT_TRUE(WriteDmaProgram(DmaBlockView{blocks.program.address(), 0x1000, kDmaProgramBytes},
-                                DmaBlockView{0, 0xFFFFFFFFu - kDmaPieces * kDmaPieceBytes + 1, kDmaPieces * kDmaPieceBytes}));
+                                DmaBlockView{0, 0xFFFFFFFFu - kDmaPieces * kDmaPieceBytes + 1,
+                                             kDmaPieces * kDmaPieceBytes}));
 }
 
 }  // namespace

@@ -12,11 +12,14 @@ namespace {
 
 // One past the last byte the decoder may read (the last sample of line 287); a pass
 // this size lets the address sanitizer catch any read beyond the listed bytes.
-constexpr size_t kHighestRead = kFirstLineStart + kLineSamples * (kPictureHeight - 1) + kLineReadBytes;
+constexpr size_t kHighestRead =
+    kFirstLineStart + kLineSamples * (kPictureHeight - 1) + kLineReadBytes;
 
 std::vector<BYTE> Pass(BYTE fill = 0) { return std::vector<BYTE>(kHighestRead, fill); }
 
-BYTE* Line(std::vector<BYTE>& pass, int r) { return pass.data() + kFirstLineStart + kLineSamples * r; }
+BYTE* Line(std::vector<BYTE>& pass, int r) {
+    return pass.data() + kFirstLineStart + kLineSamples * r;
+}
 
 void SetBlanking(std::vector<BYTE>& pass, int r, BYTE level) {
     std::memset(Line(pass, r) - kBlankingFrom, level, kBlankingBytes);
@@ -27,12 +30,14 @@ TEST(CenteringTest, EdgeIndexAndCorrection) {
         int edge;  // where four samples first reach 200; 256 = nowhere
         int correction;
     };
-    const Case cases[] = {{256, -40}, {29, 0}, {30, 0}, {31, 0}, {32, 0}, {33, 0}, {34, 0}, {35, 0},
-                          {28, 20},   {36, -20}, {7, 40}, {8, 60}, {57, -40}, {0, 40}, {255, -40}};
+    const Case cases[] = {{256, -40}, {29, 0}, {30, 0},   {31, 0},  {32, 0},
+                          {33, 0},    {34, 0}, {35, 0},   {28, 20}, {36, -20},
+                          {7, 40},    {8, 60}, {57, -40}, {0, 40},  {255, -40}};
     for (const Case& c : cases) {
         std::vector<BYTE> pass = Pass();
         // Just below the level before the edge, so only the edge itself qualifies.
-        for (int i = 0; i < c.edge && i < kCenterSearchLength; ++i) pass[kCenterWindowStart + i] = 49;
+        for (int i = 0; i < c.edge && i < kCenterSearchLength; ++i)
+            pass[kCenterWindowStart + i] = 49;
         if (c.edge < kCenterSearchLength)
             std::memset(&pass[kCenterWindowStart + c.edge], 50, 4);  // sums to exactly 200
         EXPECT_EQ(FindCenteringEdge(pass.data()), c.edge) << c.edge;
@@ -53,8 +58,9 @@ TEST(CenteringTest, SumJustBelowLevelIsNoEdgeAndWindowEndsAt2474) {
 
 TEST(CenteringTest, BandBoundaries) {
     // d = i - 32 at each band's edges.
-    const std::pair<int, int> cases[] = {{-25, 40}, {-24, 60}, {-17, 60}, {-16, 20}, {-4, 20}, {-3, 0},
-                                         {3, 0},    {4, -20},  {16, -20}, {17, -60}, {24, -60}, {25, -40}};
+    const std::pair<int, int> cases[] = {{-25, 40}, {-24, 60}, {-17, 60}, {-16, 20},
+                                         {-4, 20},  {-3, 0},   {3, 0},    {4, -20},
+                                         {16, -20}, {17, -60}, {24, -60}, {25, -40}};
     for (auto [d, hz] : cases) EXPECT_EQ(CenteringCorrection(d + kEdgeLockIndex), hz) << d;
 }
 
@@ -95,14 +101,12 @@ TEST(DecoderTest, FlatLevelsAndClamping) {
         BYTE pixel;
     };
     const Case cases[] = {
-        {45, 0, FALSE, 0},      // computed -5
-        {45, 0, TRUE, 255},     // -5 inverted is 260
-        {40, 10, FALSE, 40},    // 4 * 10 + 40 - 40
-        {40, 10, TRUE, 215},
-        {20, 50, FALSE, 220},
-        {0, 60, FALSE, 255},    // 280 clamps
-        {0, 60, TRUE, 0},       // -25 clamps
-        {255, 255, FALSE, 255}, // 4 * 255 + 40 - 255 = 805
+        {45, 0, FALSE, 0},                                                  // computed -5
+        {45, 0, TRUE, 255},                                                 // -5 inverted is 260
+        {40, 10, FALSE, 40},                                                // 4 * 10 + 40 - 40
+        {40, 10, TRUE, 215},    {20, 50, FALSE, 220}, {0, 60, FALSE, 255},  // 280 clamps
+        {0, 60, TRUE, 0},                                                   // -25 clamps
+        {255, 255, FALSE, 255},  // 4 * 255 + 40 - 255 = 805
     };
     for (const Case& c : cases) {
         std::vector<BYTE> pass = Pass();
@@ -110,7 +114,8 @@ TEST(DecoderTest, FlatLevelsAndClamping) {
         std::memset(Line(pass, 0), c.level, kLineReadBytes);
         BYTE out[kPictureWidth];
         DecodeLine(Line(pass, 0), c.invert, out);
-        for (int x = 0; x < kPictureWidth; ++x) ASSERT_EQ(out[x], c.pixel) << int(c.blank) << "/" << int(c.level);
+        for (int x = 0; x < kPictureWidth; ++x)
+            ASSERT_EQ(out[x], c.pixel) << int(c.blank) << "/" << int(c.level);
     }
 }
 
@@ -177,7 +182,8 @@ TEST(DecoderTest, FastDecodersMatchPlain) {
             std::uniform_int_distribution<int> byte(0, 255);
             for (BYTE& b : pass) b = static_cast<BYTE>(byte(random));
             if (trial % 2) {
-                for (int r = 0; r < kPictureHeight; ++r) SetBlanking(pass, r, static_cast<BYTE>(byte(random)));
+                for (int r = 0; r < kPictureHeight; ++r)
+                    SetBlanking(pass, r, static_cast<BYTE>(byte(random)));
             }
         }
         for (BOOL invert : {FALSE, TRUE}) {
@@ -236,8 +242,10 @@ TEST(DecoderTest, ReadsOnlyTheLinesAndTheirBlanking) {
         GuardedPass guarded(exact);
         ASSERT_NE(guarded.samples(), nullptr);
         std::vector<BYTE> pass = Pass();
-        for (size_t k = GuardedPass::kLowestRead; k < kHighestRead; ++k) pass[k] = static_cast<BYTE>(random());
-        std::memcpy(guarded.samples() + GuardedPass::kLowestRead, pass.data() + GuardedPass::kLowestRead,
+        for (size_t k = GuardedPass::kLowestRead; k < kHighestRead; ++k)
+            pass[k] = static_cast<BYTE>(random());
+        std::memcpy(guarded.samples() + GuardedPass::kLowestRead,
+                    pass.data() + GuardedPass::kLowestRead,
                     kHighestRead - GuardedPass::kLowestRead);
         std::vector<BYTE> expected(kPictureBytes);
         DecodePicturePlain(pass.data(), FALSE, expected.data());

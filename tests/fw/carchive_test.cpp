@@ -17,13 +17,11 @@
 // file is refused before anything of that size is allocated.
 static std::atomic<size_t> g_largestAllocation{0};
 
-void* operator new(size_t size)
-{
+void* operator new(size_t size) {
     size_t seen = g_largestAllocation.load(std::memory_order_relaxed);
-    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    while (size > seen &&
+           !g_largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 // Out of line, so that the compiler does not pair the free() with the new expression.
@@ -36,8 +34,7 @@ using Bytes = std::vector<unsigned char>;
 
 class ArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/pelmo-fw-archive-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
@@ -45,21 +42,20 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    void WriteFile(const Bytes& bytes)
-    {
+    void WriteFile(const Bytes& bytes) {
         std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
-    Bytes ReadFile()
-    {
+    Bytes ReadFile() {
         std::ifstream in(m_path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     template <class F>
-    Bytes Store(F body)
-    {
+    Bytes Store(F body) {
         CFile file;
-        EXPECT_TRUE(file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        EXPECT_TRUE(
+            file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
         {
             CArchive ar(&file, CArchive::store, 4096);
             body(ar);
@@ -70,8 +66,7 @@ protected:
     }
     // Reads a string from the given bytes; returns the archive exception's cause, or
     // -1 when the read succeeded.
-    int LoadString(const Bytes& bytes, CString& out)
-    {
+    int LoadString(const Bytes& bytes, CString& out) {
         WriteFile(bytes);
         CFile file;
         EXPECT_TRUE(file.Open(m_path.c_str(), CFile::modeRead | CFile::shareDenyNone));
@@ -90,16 +85,14 @@ protected:
     std::string m_path;
 };
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
+Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // The cause of the framework exception that body throws, or -1 when it throws none.
 template <class E, class F>
-int CauseOf(F body)
-{
+int CauseOf(F body) {
     try {
         body();
     } catch (E* e) {
@@ -112,17 +105,16 @@ int CauseOf(F body)
 
 }  // namespace
 
-TEST_F(ArchiveTest, ChannelFileExampleBytes)
-{
+TEST_F(ArchiveTest, ChannelFileExampleBytes) {
     Bytes got = Store([](CArchive& ar) {
         ar << static_cast<DWORD>(1);
         ar << CString("175\tNews");
     });
-    EXPECT_EQ(got, (Bytes{0x01, 0x00, 0x00, 0x00, 0x08, 0x31, 0x37, 0x35, 0x09, 0x4E, 0x65, 0x77, 0x73}));
+    EXPECT_EQ(
+        got, (Bytes{0x01, 0x00, 0x00, 0x00, 0x08, 0x31, 0x37, 0x35, 0x09, 0x4E, 0x65, 0x77, 0x73}));
 }
 
-TEST_F(ArchiveTest, LengthPrefixAtTheBoundaries)
-{
+TEST_F(ArchiveTest, LengthPrefixAtTheBoundaries) {
     struct Case {
         size_t length;
         Bytes prefix;
@@ -139,7 +131,8 @@ TEST_F(ArchiveTest, LengthPrefixAtTheBoundaries)
         CString text(std::string(c.length, 'x'));
         Bytes got = Store([&](CArchive& ar) { ar << text; });
         ASSERT_EQ(got.size(), c.prefix.size() + c.length) << c.length;
-        EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(c.prefix.size())), c.prefix) << c.length;
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(c.prefix.size())), c.prefix)
+            << c.length;
 
         CString back;
         EXPECT_EQ(LoadString(got, back), -1) << c.length;
@@ -147,8 +140,7 @@ TEST_F(ArchiveTest, LengthPrefixAtTheBoundaries)
     }
 }
 
-TEST_F(ArchiveTest, SixteenBitFormIsConvertedToUtf8)
-{
+TEST_F(ArchiveTest, SixteenBitFormIsConvertedToUtf8) {
     // "Grüße €" as UTF-16LE, announced by 0xFF 0xFFFE, short second prefix.
     const std::u16string wide = u"Grüße €";
     Bytes units;
@@ -157,7 +149,9 @@ TEST_F(ArchiveTest, SixteenBitFormIsConvertedToUtf8)
         units.push_back(static_cast<unsigned char>(u >> 8));
     }
     CString out;
-    EXPECT_EQ(LoadString(Concat({0xFF, 0xFE, 0xFF, static_cast<unsigned char>(wide.size())}, units), out), -1);
+    EXPECT_EQ(
+        LoadString(Concat({0xFF, 0xFE, 0xFF, static_cast<unsigned char>(wide.size())}, units), out),
+        -1);
     EXPECT_EQ(out, "Grüße €");
 
     // A long one: the second prefix takes the 16-bit form.
@@ -175,14 +169,13 @@ TEST_F(ArchiveTest, SixteenBitFormIsConvertedToUtf8)
     EXPECT_EQ(out, "A\xEF\xBF\xBD");
 }
 
-TEST_F(ArchiveTest, TruncatedInputRaisesEndOfFile)
-{
+TEST_F(ArchiveTest, TruncatedInputRaisesEndOfFile) {
     const Bytes cases[] = {
-        {},                                  // no prefix at all
-        {0x05, 'a', 'b'},                    // fewer characters than announced
-        {0xFF, 0x10},                        // 16-bit prefix cut short
-        {0xFF, 0xFF, 0xFF, 0x00, 0x01},      // 32-bit prefix cut short
-        {0xFF, 0xFE, 0xFF},                  // wide marker without its second prefix
+        {},                                          // no prefix at all
+        {0x05, 'a', 'b'},                            // fewer characters than announced
+        {0xFF, 0x10},                                // 16-bit prefix cut short
+        {0xFF, 0xFF, 0xFF, 0x00, 0x01},              // 32-bit prefix cut short
+        {0xFF, 0xFE, 0xFF},                          // wide marker without its second prefix
         {0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42},  // odd number of wide bytes
     };
     for (const Bytes& bytes : cases) {
@@ -192,8 +185,7 @@ TEST_F(ArchiveTest, TruncatedInputRaisesEndOfFile)
     }
 }
 
-TEST_F(ArchiveTest, HugeAnnouncedLengthFailsWithoutHugeAllocation)
-{
+TEST_F(ArchiveTest, HugeAnnouncedLengthFailsWithoutHugeAllocation) {
     const Bytes cases[] = {
         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'},
         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'},
@@ -206,8 +198,7 @@ TEST_F(ArchiveTest, HugeAnnouncedLengthFailsWithoutHugeAllocation)
     }
 }
 
-TEST_F(ArchiveTest, HugeLengthOnAPipeReadsOnlyWhatArrives)
-{
+TEST_F(ArchiveTest, HugeLengthOnAPipeReadsOnlyWhatArrives) {
     // A pipe cannot tell its size; the string is read in pieces instead.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -224,17 +215,16 @@ TEST_F(ArchiveTest, HugeLengthOnAPipeReadsOnlyWhatArrives)
     close(fds[0]);
 }
 
-TEST_F(ArchiveTest, ValuesAreLittleEndianAndRoundTrip)
-{
+TEST_F(ArchiveTest, ValuesAreLittleEndianAndRoundTrip) {
     Bytes got = Store([](CArchive& ar) {
         ar << static_cast<BYTE>(0xAB) << static_cast<WORD>(0x1234) << static_cast<LONG>(-2)
            << static_cast<DWORD>(0xDEADBEEF) << static_cast<short>(-1) << 'c' << 1.5f << 2.25;
         ar.WriteCount(3);
         ar.WriteCount(70000);
     });
-    Bytes want = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0xFF, 0xFF, 'c',
-                  0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x40,
-                  0x03, 0x00, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00};
+    Bytes want = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0xFF,
+                  0xFF, 'c',  0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x02, 0x40, 0x03, 0x00, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00};
     EXPECT_EQ(got, want);
 
     CFile file;
@@ -262,8 +252,7 @@ TEST_F(ArchiveTest, ValuesAreLittleEndianAndRoundTrip)
     EXPECT_EQ(CauseOf<CArchiveException>([&] { ar >> b; }), CArchiveException::endOfFile);
 }
 
-TEST_F(ArchiveTest, LoadFlushGivesUnreadBytesBack)
-{
+TEST_F(ArchiveTest, LoadFlushGivesUnreadBytesBack) {
     WriteFile({1, 2, 3, 4, 5, 6});
     CFile file;
     ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeRead));
@@ -279,8 +268,7 @@ TEST_F(ArchiveTest, LoadFlushGivesUnreadBytesBack)
     EXPECT_EQ(rest[0], 3);
 }
 
-TEST_F(ArchiveTest, TextLines)
-{
+TEST_F(ArchiveTest, TextLines) {
     Store([](CArchive& ar) {
         ar.WriteString("first\r\n");
         ar.WriteString("second\nlast");
@@ -299,8 +287,7 @@ TEST_F(ArchiveTest, TextLines)
     EXPECT_TRUE(line.IsEmpty());
 }
 
-TEST_F(ArchiveTest, WrongDirectionIsRefused)
-{
+TEST_F(ArchiveTest, WrongDirectionIsRefused) {
     WriteFile({1});
     CFile file;
     ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeRead));
@@ -313,8 +300,7 @@ TEST_F(ArchiveTest, WrongDirectionIsRefused)
     EXPECT_EQ(CauseOf<CArchiveException>([&] { store >> b; }), CArchiveException::writeOnly);
 }
 
-TEST_F(ArchiveTest, StoringArchiveFlushesWhenDestroyed)
-{
+TEST_F(ArchiveTest, StoringArchiveFlushesWhenDestroyed) {
     CFile file;
     ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeWrite));
     {
@@ -325,8 +311,7 @@ TEST_F(ArchiveTest, StoringArchiveFlushesWhenDestroyed)
     EXPECT_EQ(ReadFile(), (Bytes{3, 'a', 'b', 'c'}));
 }
 
-TEST_F(ArchiveTest, StringArrayRoundTripsAndLargeBlocksBypassTheBuffer)
-{
+TEST_F(ArchiveTest, StringArrayRoundTripsAndLargeBlocksBypassTheBuffer) {
     CStringArray a;
     a.Add("one");
     a.Add(CString(std::string(10000, 'y')));
@@ -344,8 +329,7 @@ TEST_F(ArchiveTest, StringArrayRoundTripsAndLargeBlocksBypassTheBuffer)
     EXPECT_EQ(b[2], "");
 }
 
-TEST_F(ArchiveTest, OpenFailuresReportTheirCause)
-{
+TEST_F(ArchiveTest, OpenFailuresReportTheirCause) {
     struct Case {
         std::string path;
         UINT flags;
@@ -353,7 +337,8 @@ TEST_F(ArchiveTest, OpenFailuresReportTheirCause)
     };
     const Case cases[] = {
         {m_dir + "/missing.bin", CFile::modeRead, CFileException::fileNotFound},
-        {m_dir + "/no/such/folder/x.bin", CFile::modeCreate | CFile::modeWrite, CFileException::fileNotFound},
+        {m_dir + "/no/such/folder/x.bin", CFile::modeCreate | CFile::modeWrite,
+         CFileException::fileNotFound},
         {m_dir, CFile::modeRead, CFileException::accessDenied},
         {"", CFile::modeRead, CFileException::badPath},
     };
@@ -377,11 +362,11 @@ TEST_F(ArchiveTest, OpenFailuresReportTheirCause)
     thrown->Delete();
 }
 
-TEST_F(ArchiveTest, FileSeekLengthAndNoTruncate)
-{
+TEST_F(ArchiveTest, FileSeekLengthAndNoTruncate) {
     WriteFile({1, 2, 3, 4});
     CFile file;
-    ASSERT_TRUE(file.Open(m_path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite));
+    ASSERT_TRUE(file.Open(m_path.c_str(),
+                          CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite));
     EXPECT_EQ(file.GetLength(), 4u);
     EXPECT_EQ(file.SeekToEnd(), 4u);
     file.Write("\x05", 1);

@@ -28,8 +28,7 @@ IMPLEMENT_DYNAMIC(Plant, CObject)
 
 }  // namespace
 
-TEST(CObjectTest, RuntimeClassInformation)
-{
+TEST(CObjectTest, RuntimeClassInformation) {
     Dog dog;
     const CRuntimeClass* cls = dog.GetRuntimeClass();
     EXPECT_STREQ(cls->m_lpszClassName, "Dog");
@@ -50,8 +49,7 @@ TEST(CObjectTest, RuntimeClassInformation)
     EXPECT_FALSE(dog.IsSerializable());
 }
 
-TEST(CObjectTest, DynamicCreationAndLookupByName)
-{
+TEST(CObjectTest, DynamicCreationAndLookupByName) {
     std::unique_ptr<CObject> made(RUNTIME_CLASS(Dog)->CreateObject());
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(Dog)));

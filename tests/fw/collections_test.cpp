@@ -6,16 +6,13 @@
 
 namespace {
 
-std::vector<CString> Contents(const CStringArray& a)
-{
+std::vector<CString> Contents(const CStringArray& a) {
     std::vector<CString> out;
-    for (int i = 0; i < a.GetSize(); ++i)
-        out.push_back(a[i]);
+    for (int i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
     return out;
 }
 
-std::vector<intptr_t> Contents(const CPtrList& list)
-{
+std::vector<intptr_t> Contents(const CPtrList& list) {
     std::vector<intptr_t> out;
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
         out.push_back(reinterpret_cast<intptr_t>(list.GetNext(pos)));
@@ -26,8 +23,7 @@ void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
 
 }  // namespace
 
-TEST(CollectionsTest, StringArrayEditing)
-{
+TEST(CollectionsTest, StringArrayEditing) {
     CStringArray a;
     EXPECT_TRUE(a.IsEmpty());
     EXPECT_EQ(a.GetUpperBound(), -1);
@@ -67,8 +63,7 @@ TEST(CollectionsTest, StringArrayEditing)
     EXPECT_EQ(b.GetSize(), 0);
 }
 
-TEST(CollectionsDeathTest, IndexOutOfRangeStopsLoudly)
-{
+TEST(CollectionsDeathTest, IndexOutOfRangeStopsLoudly) {
     CStringArray a;
     a.Add("only");
     EXPECT_DEATH(a.GetAt(1), "out of range");
@@ -77,8 +72,7 @@ TEST(CollectionsDeathTest, IndexOutOfRangeStopsLoudly)
     EXPECT_DEATH(list.RemoveHead(), "empty");
 }
 
-TEST(CollectionsTest, PtrArray)
-{
+TEST(CollectionsTest, PtrArray) {
     CPtrArray a;
     int x = 0, y = 0;
     a.Add(&x);
@@ -88,8 +82,7 @@ TEST(CollectionsTest, PtrArray)
     EXPECT_EQ(a.GetAt(0), &y);
 }
 
-TEST(CollectionsTest, PtrListWalkFindAndRemove)
-{
+TEST(CollectionsTest, PtrListWalkFindAndRemove) {
     CPtrList list(10);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.GetHeadPosition(), nullptr);
@@ -141,8 +134,7 @@ TEST(CollectionsTest, PtrListWalkFindAndRemove)
     EXPECT_EQ(list.GetCount(), 0);
 }
 
-TEST(CollectionsTest, StringListAppendsLists)
-{
+TEST(CollectionsTest, StringListAppendsLists) {
     CStringList a, b;
     a.AddTail("b");
     b.AddTail("c");
@@ -152,8 +144,7 @@ TEST(CollectionsTest, StringListAppendsLists)
     c.AddTail("a");
     a.AddHead(&c);
     std::vector<CString> got;
-    for (POSITION pos = a.GetHeadPosition(); pos != nullptr;)
-        got.push_back(a.GetNext(pos));
+    for (POSITION pos = a.GetHeadPosition(); pos != nullptr;) got.push_back(a.GetNext(pos));
     EXPECT_EQ(got, (std::vector<CString>{"a", "b", "c", "d"}));
     EXPECT_NE(a.Find("c"), nullptr);
 }

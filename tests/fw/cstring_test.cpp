@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-TEST(CStringTest, ConstructionAndComparison)
-{
+TEST(CStringTest, ConstructionAndComparison) {
     CString empty;
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_STREQ(static_cast<LPCTSTR>(empty), "");
@@ -37,8 +36,7 @@ TEST(CStringTest, ConstructionAndComparison)
     EXPECT_EQ(s, "defgh");
 }
 
-TEST(CStringTest, IndexAccessOutOfRangeIsHarmless)
-{
+TEST(CStringTest, IndexAccessOutOfRangeIsHarmless) {
     CString s("abc");
     EXPECT_EQ(s[1], 'b');
     EXPECT_EQ(s[size_t{2}], 'c');
@@ -51,8 +49,7 @@ TEST(CStringTest, IndexAccessOutOfRangeIsHarmless)
     EXPECT_EQ(s, "Xbc");
 }
 
-TEST(CStringTest, PartsClampTheirArguments)
-{
+TEST(CStringTest, PartsClampTheirArguments) {
     struct Case {
         const char* what;
         CString got;
@@ -60,19 +57,26 @@ TEST(CStringTest, PartsClampTheirArguments)
     };
     CString s("Hello");
     const Case cases[] = {
-        {"Left 2", s.Left(2), "He"},       {"Left -1", s.Left(-1), ""},       {"Left 99", s.Left(99), "Hello"},
-        {"Right 3", s.Right(3), "llo"},    {"Right 99", s.Right(99), "Hello"}, {"Right -2", s.Right(-2), ""},
-        {"Mid 1", s.Mid(1), "ello"},       {"Mid 5", s.Mid(5), ""},           {"Mid 9", s.Mid(9), ""},
-        {"Mid -3", s.Mid(-3), "Hello"},    {"Mid 1,2", s.Mid(1, 2), "el"},    {"Mid 3,99", s.Mid(3, 99), "lo"},
-        {"Mid 1,-1", s.Mid(1, -1), ""},    {"SpanIncl", s.SpanIncluding("Hel"), "Hell"},
+        {"Left 2", s.Left(2), "He"},
+        {"Left -1", s.Left(-1), ""},
+        {"Left 99", s.Left(99), "Hello"},
+        {"Right 3", s.Right(3), "llo"},
+        {"Right 99", s.Right(99), "Hello"},
+        {"Right -2", s.Right(-2), ""},
+        {"Mid 1", s.Mid(1), "ello"},
+        {"Mid 5", s.Mid(5), ""},
+        {"Mid 9", s.Mid(9), ""},
+        {"Mid -3", s.Mid(-3), "Hello"},
+        {"Mid 1,2", s.Mid(1, 2), "el"},
+        {"Mid 3,99", s.Mid(3, 99), "lo"},
+        {"Mid 1,-1", s.Mid(1, -1), ""},
+        {"SpanIncl", s.SpanIncluding("Hel"), "Hell"},
         {"SpanExcl", s.SpanExcluding("lo"), "He"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.got, c.want) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-TEST(CStringTest, FindAndReverseFind)
-{
+TEST(CStringTest, FindAndReverseFind) {
     CString s("a.b.c");
     EXPECT_EQ(s.Find('.'), 1);
     EXPECT_EQ(s.Find('.', 2), 3);
@@ -92,8 +96,7 @@ TEST(CStringTest, FindAndReverseFind)
     EXPECT_EQ(s.FindOneOf("cb"), 2);
 }
 
-TEST(CStringTest, ReplaceCountsAndDoesNotRescan)
-{
+TEST(CStringTest, ReplaceCountsAndDoesNotRescan) {
     struct Case {
         const char* text;
         const char* from;
@@ -128,8 +131,7 @@ TEST(CStringTest, ReplaceCountsAndDoesNotRescan)
     EXPECT_EQ(self, "xx");
 }
 
-TEST(CStringTest, InsertDeleteCaseAndTrim)
-{
+TEST(CStringTest, InsertDeleteCaseAndTrim) {
     CString s("ace");
     EXPECT_EQ(s.Insert(1, 'b'), 4);
     EXPECT_EQ(s.Insert(3, "d"), 5);
@@ -162,8 +164,7 @@ TEST(CStringTest, InsertDeleteCaseAndTrim)
     EXPECT_TRUE(all.IsEmpty());
 }
 
-TEST(CStringTest, Format)
-{
+TEST(CStringTest, Format) {
     CString s;
     s.Format("%d\t%s", 175, "News");
     EXPECT_EQ(s, "175\tNews");
@@ -178,8 +179,7 @@ TEST(CStringTest, Format)
     EXPECT_EQ(s.Right(2), "1!");
 }
 
-TEST(CStringTest, GetBufferAndReleaseBuffer)
-{
+TEST(CStringTest, GetBufferAndReleaseBuffer) {
     CString s("abc");
     char* p = s.GetBuffer(10);
     EXPECT_STREQ(p, "abc");
@@ -212,8 +212,7 @@ TEST(CStringTest, GetBufferAndReleaseBuffer)
     EXPECT_EQ(s, "Qx");
 }
 
-TEST(CStringTest, LoadStringAndResourceIds)
-{
+TEST(CStringTest, LoadStringAndResourceIds) {
     CString s("keep");
     EXPECT_FALSE(s.LoadString(0xE000));
     // A resource id where a text is expected reads as empty, not as a wild pointer.
@@ -221,8 +220,7 @@ TEST(CStringTest, LoadStringAndResourceIds)
     EXPECT_TRUE(r.IsEmpty());
 }
 
-TEST(CStringTest, ExtractSubString)
-{
+TEST(CStringTest, ExtractSubString) {
     struct Case {
         const char* full;
         int index;
@@ -237,7 +235,8 @@ TEST(CStringTest, ExtractSubString)
     };
     for (const Case& c : cases) {
         CString out("junk");
-        EXPECT_EQ(AfxExtractSubString(out, c.full, c.index, c.sep), c.ok) << c.full << " " << c.index;
+        EXPECT_EQ(AfxExtractSubString(out, c.full, c.index, c.sep), c.ok)
+            << c.full << " " << c.index;
         EXPECT_EQ(out, c.want) << c.full << " " << c.index;
     }
     CString out("junk");

@@ -10,16 +10,14 @@ namespace {
 // Runs body on another thread and waits for it, so that ownership checks see a
 // different owner.
 template <class F>
-void OnOtherThread(F body)
-{
+void OnOtherThread(F body) {
     std::thread t(body);
     t.join();
 }
 
 }  // namespace
 
-TEST(SyncTest, SingleLockIsRecursiveForItsOwner)
-{
+TEST(SyncTest, SingleLockIsRecursiveForItsOwner) {
     CMutex mutex;
     CSingleLock outer(&mutex);
     EXPECT_FALSE(outer.IsLocked());
@@ -44,8 +42,7 @@ TEST(SyncTest, SingleLockIsRecursiveForItsOwner)
     });
 }
 
-TEST(SyncTest, LockTimesOutWhileAnotherThreadHoldsTheMutex)
-{
+TEST(SyncTest, LockTimesOutWhileAnotherThreadHoldsTheMutex) {
     CMutex mutex;
     CEvent held(FALSE, TRUE);
     CEvent release(FALSE, TRUE);
@@ -68,8 +65,7 @@ TEST(SyncTest, LockTimesOutWhileAnotherThreadHoldsTheMutex)
     holder.join();
 }
 
-TEST(SyncTest, DestructorReleasesAndManyThreadsExclude)
-{
+TEST(SyncTest, DestructorReleasesAndManyThreadsExclude) {
     CMutex mutex;
     int counter = 0;
     std::atomic<int> inside{0};
@@ -77,8 +73,7 @@ TEST(SyncTest, DestructorReleasesAndManyThreadsExclude)
     auto work = [&] {
         for (int i = 0; i < 500; ++i) {
             CSingleLock lock(&mutex, TRUE);
-            if (inside.fetch_add(1) != 0)
-                overlap = true;
+            if (inside.fetch_add(1) != 0) overlap = true;
             ++counter;
             inside.fetch_sub(1);
         }
@@ -91,8 +86,7 @@ TEST(SyncTest, DestructorReleasesAndManyThreadsExclude)
     EXPECT_FALSE(overlap);
 }
 
-TEST(SyncTest, InitiallyOwnedMutexAndEvents)
-{
+TEST(SyncTest, InitiallyOwnedMutexAndEvents) {
     CMutex owned(TRUE);
     OnOtherThread([&] {
         CSingleLock other(&owned);

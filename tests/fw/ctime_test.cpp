@@ -9,17 +9,14 @@ namespace {
 // Calendar tests run in a fixed zone so that they never depend on the machine's.
 class TimeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* tz = std::getenv("TZ");
         m_hadTz = tz != nullptr;
-        if (m_hadTz)
-            m_oldTz = tz;
+        if (m_hadTz) m_oldTz = tz;
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_hadTz)
             setenv("TZ", m_oldTz.c_str(), 1);
         else
@@ -32,8 +29,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TimeTest, CalendarFieldsAndFormat)
-{
+TEST_F(TimeTest, CalendarFieldsAndFormat) {
     CTime t(2024, 2, 29, 7, 5, 9);
     EXPECT_EQ(t.GetYear(), 2024);
     EXPECT_EQ(t.GetMonth(), 2);
@@ -54,8 +50,7 @@ TEST_F(TimeTest, CalendarFieldsAndFormat)
     EXPECT_EQ(rolled.Format("%Y-%m-%d %H:%M:%S"), "2024-01-01 00:00:00");
 }
 
-TEST_F(TimeTest, ArithmeticWithSpans)
-{
+TEST_F(TimeTest, ArithmeticWithSpans) {
     CTime start(2024, 1, 1, 22, 0, 0);
     CTime end = start + CTimeSpan(0, 3, 30, 15);
     EXPECT_EQ(end.Format("%d %H:%M:%S"), "02 01:30:15");
@@ -72,8 +67,7 @@ TEST_F(TimeTest, ArithmeticWithSpans)
     EXPECT_GT(now.GetYear(), 2020);
 }
 
-TEST(TimeSpanTest, PartsAndFormat)
-{
+TEST(TimeSpanTest, PartsAndFormat) {
     CTimeSpan span(2, 3, 4, 5);
     EXPECT_EQ(span.GetDays(), 2);
     EXPECT_EQ(span.GetHours(), 3);

@@ -11,8 +11,7 @@ namespace {
 
 class TestApp : public CWinApp {
 public:
-    BOOL InitInstance() override
-    {
+    BOOL InitInstance() override {
         ++initCalls;
         return FALSE;  // as a dialog-based program does after its dialog returns
     }
@@ -24,15 +23,13 @@ public:
 // private configuration folder.
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/pelmo-fw-app-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv("XDG_CONFIG_HOME");
         std::filesystem::remove_all(m_dir);
     }
@@ -41,8 +38,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AppTest, NameRegistryKeyAndProfileFunctions)
-{
+TEST_F(AppTest, NameRegistryKeyAndProfileFunctions) {
     TestApp app;
     EXPECT_EQ(AfxGetApp(), &app);
     EXPECT_STREQ(app.m_pszAppName, "fw_app_test");
@@ -57,7 +53,8 @@ TEST_F(AppTest, NameRegistryKeyAndProfileFunctions)
     EXPECT_EQ(static_cast<int>(app.GetProfileInt("Settings", "HAdjust", -7)), -7);
     EXPECT_TRUE(app.WriteProfileInt("Settings", "HAdjust", -25));
     EXPECT_EQ(static_cast<int>(app.GetProfileInt("Settings", "HAdjust", 0)), -25);
-    EXPECT_EQ(static_cast<int>(app.GetProfileInt("settings", "hadjust", 0)), -25);  // names ignore case
+    EXPECT_EQ(static_cast<int>(app.GetProfileInt("settings", "hadjust", 0)),
+              -25);  // names ignore case
     EXPECT_TRUE(std::filesystem::exists(m_dir + "/Pelmo Software/fw_app_test.ini"));
 
     EXPECT_EQ(app.GetProfileString("Settings", "AviPath"), "");
@@ -73,16 +70,14 @@ TEST_F(AppTest, NameRegistryKeyAndProfileFunctions)
     EXPECT_FALSE(app.WriteProfileInt("Settings", nullptr, 1));
 }
 
-TEST_F(AppTest, WinMainReturnsExitInstanceWhenInitInstanceFails)
-{
+TEST_F(AppTest, WinMainReturnsExitInstanceWhenInitInstanceFails) {
     TestApp app;
     EXPECT_EQ(AfxWinMain(nullptr, nullptr, nullptr, 1), 3);
     EXPECT_EQ(app.initCalls, 1);
     EXPECT_EQ(app.m_nCmdShow, 1);
 }
 
-TEST_F(AppTest, MainWindowIsTheApplicationsOnEveryThread)
-{
+TEST_F(AppTest, MainWindowIsTheApplicationsOnEveryThread) {
     EXPECT_EQ(AfxGetApp(), nullptr);  // the previous test's object is gone
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     TestApp app;

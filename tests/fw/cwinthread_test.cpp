@@ -16,19 +16,16 @@ class RecordingThread : public CWinThread {
 public:
     RecordingThread() { m_bAutoDelete = FALSE; }
 
-    BOOL InitInstance() override
-    {
+    BOOL InitInstance() override {
         log += "init;";
         sawSelf = AfxGetThread() == this;
         return initResult;
     }
-    int ExitInstance() override
-    {
+    int ExitInstance() override {
         log += "exit;";
         return exitCode;
     }
-    void Delete() override
-    {
+    void Delete() override {
         log += "delete;";
         CWinThread::Delete();
     }
@@ -45,19 +42,16 @@ IMPLEMENT_DYNCREATE(RecordingThread, CWinThread)
 class LoopThread : public CWinThread {
 public:
     explicit LoopThread(HANDLE ready) : m_ready(ready) { m_bAutoDelete = FALSE; }
-    BOOL InitInstance() override
-    {
+    BOOL InitInstance() override {
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
         SetEvent(m_ready);
         return TRUE;
     }
-    BOOL PreTranslateMessage(MSG* msg) override
-    {
+    BOOL PreTranslateMessage(MSG* msg) override {
         if (msg->message == WM_USER + 1) {
             ++seen;
-            if (msg->wParam == 99)
-                PostQuitMessage(7);
+            if (msg->wParam == 99) PostQuitMessage(7);
             return TRUE;
         }
         return FALSE;
@@ -79,23 +73,20 @@ private:
     HANDLE m_destroyed;
 };
 
-DWORD ExitCodeOf(HANDLE thread)
-{
+DWORD ExitCodeOf(HANDLE thread) {
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     return code;
 }
 
-UINT WorkerProc(LPVOID parameter)
-{
+UINT WorkerProc(LPVOID parameter) {
     static_cast<std::atomic<int>*>(parameter)->fetch_add(1);
     return 5;
 }
 
 }  // namespace
 
-TEST(WinThreadTest, SuspendedThreadRunsOnlyAfterResume)
-{
+TEST(WinThreadTest, SuspendedThreadRunsOnlyAfterResume) {
     RecordingThread thread;
     EXPECT_EQ(thread.m_hThread, nullptr);
     ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
@@ -116,8 +107,7 @@ TEST(WinThreadTest, SuspendedThreadRunsOnlyAfterResume)
     EXPECT_TRUE(thread.sawSelf);
 }
 
-TEST(WinThreadTest, MessageLoopEndsWithTheQuitCode)
-{
+TEST(WinThreadTest, MessageLoopEndsWithTheQuitCode) {
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     LoopThread thread(ready);
     ASSERT_TRUE(thread.CreateThread());
@@ -130,8 +120,7 @@ TEST(WinThreadTest, MessageLoopEndsWithTheQuitCode)
     CloseHandle(ready);
 }
 
-TEST(WinThreadTest, AutoDeleteDestroysTheObjectAtTheEnd)
-{
+TEST(WinThreadTest, AutoDeleteDestroysTheObjectAtTheEnd) {
     HANDLE destroyed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     auto* thread = new SelfDeletingThread(destroyed);
     ASSERT_TRUE(thread->CreateThread());
@@ -139,10 +128,9 @@ TEST(WinThreadTest, AutoDeleteDestroysTheObjectAtTheEnd)
     CloseHandle(destroyed);
 }
 
-TEST(WinThreadTest, BeginThreadByClassAndByFunction)
-{
-    CWinThread* created = AfxBeginThread(RUNTIME_CLASS(RecordingThread), THREAD_PRIORITY_BELOW_NORMAL, 0,
-                                         CREATE_SUSPENDED);
+TEST(WinThreadTest, BeginThreadByClassAndByFunction) {
+    CWinThread* created = AfxBeginThread(RUNTIME_CLASS(RecordingThread),
+                                         THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(created, nullptr);
     ASSERT_TRUE(created->IsKindOf(RUNTIME_CLASS(RecordingThread)));
     EXPECT_EQ(created->GetThreadPriority(), THREAD_PRIORITY_BELOW_NORMAL);
@@ -156,7 +144,8 @@ TEST(WinThreadTest, BeginThreadByClassAndByFunction)
     EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CObject)), nullptr);
 
     std::atomic<int> calls{0};
-    CWinThread* worker = AfxBeginThread(WorkerProc, &calls, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    CWinThread* worker =
+        AfxBeginThread(WorkerProc, &calls, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(worker, nullptr);
     worker->m_bAutoDelete = FALSE;
     worker->ResumeThread();
@@ -175,17 +164,14 @@ class MapDerived : public MapBase {
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(MapBase, CCmdTarget)
-{WM_USER, 0, 0, 0, 1, nullptr},
-END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(MapBase, CCmdTarget){WM_USER, 0, 0, 0, 1, nullptr},
+    END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(MapDerived, MapBase)
-END_MESSAGE_MAP()
+        BEGIN_MESSAGE_MAP(MapDerived, MapBase) END_MESSAGE_MAP()
 
 }  // namespace
 
-TEST(WinThreadTest, EmptyMessageMapChainsToItsBase)
-{
+TEST(WinThreadTest, EmptyMessageMapChainsToItsBase) {
     MapDerived target;
     const AFX_MSGMAP* map = AfxGetMessageMap(&target);
     ASSERT_NE(map, nullptr);

@@ -17,8 +17,7 @@ public:
     HWND hwnd;
 };
 
-TEST(CWndTest, AttachDetachAndLookup)
-{
+TEST(CWndTest, AttachDetachAndLookup) {
     BareWindow window, other;
     CWnd wnd;
     EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
@@ -52,8 +51,7 @@ TEST(CWndTest, AttachDetachAndLookup)
     EXPECT_EQ(CWnd::FromHandlePermanent(nullptr), nullptr);
 }
 
-TEST(CWndTest, DestroyedObjectLeavesTheMap)
-{
+TEST(CWndTest, DestroyedObjectLeavesTheMap) {
     BareWindow window;
     {
         CWnd wnd;
@@ -64,8 +62,7 @@ TEST(CWndTest, DestroyedObjectLeavesTheMap)
     EXPECT_TRUE(again.Attach(window.hwnd));
 }
 
-TEST(CWndTest, TemporaryObjectsStandInUntilTheThreadIsIdle)
-{
+TEST(CWndTest, TemporaryObjectsStandInUntilTheThreadIsIdle) {
     BareWindow window;
     CWnd* temporary = CWnd::FromHandle(window.hwnd);
     ASSERT_NE(temporary, nullptr);
@@ -93,8 +90,7 @@ TEST(CWndTest, TemporaryObjectsStandInUntilTheThreadIsIdle)
     CWnd::DeleteTempMap();
 }
 
-TEST(CWndTest, TemporariesOfDestroyedWindowsArePrunedWithoutIdleTime)
-{
+TEST(CWndTest, TemporariesOfDestroyedWindowsArePrunedWithoutIdleTime) {
     BareWindow kept;
     CWnd* keptObject = CWnd::FromHandle(kept.hwnd);
     for (int i = 0; i < 1000; ++i) {

@@ -34,7 +34,8 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = "CdcTest";
         RegisterClassA(&wc);
-        window = CreateWindowExA(0, "CdcTest", "", WS_POPUP | WS_VISIBLE, 20, 30, 80, 60, nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowExA(0, "CdcTest", "", WS_POPUP | WS_VISIBLE, 20, 30, 80, 60, nullptr,
+                                 nullptr, nullptr, nullptr);
         Pump();
     }
     void TearDown() override {
@@ -46,7 +47,9 @@ protected:
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
-    COLORREF Screen(int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(20 + x, 30 + y)); }
+    COLORREF Screen(int x, int y) {
+        return pelmo::gdi::FromPixel(screen.desktop().PixelAt(20 + x, 30 + y));
+    }
     pelmo::display::ScopedHeadlessDisplay screen;
     HWND window = nullptr;
 };

@@ -118,9 +118,9 @@ TEST_F(Draw, EllipseFillsTheSamePixelsAsItsRegionAndOutlinesWithThePen) {
             ASSERT_EQ(in, Px(x, y) != kWhite) << x << "," << y;
             inside += in;
         }
-    EXPECT_EQ(Px(40, 25), kBlue);   // centre
-    EXPECT_EQ(Px(20, 25), kRed);    // left edge
-    EXPECT_EQ(Px(21, 25), kRed);    // two pixels of pen
+    EXPECT_EQ(Px(40, 25), kBlue);  // centre
+    EXPECT_EQ(Px(20, 25), kRed);   // left edge
+    EXPECT_EQ(Px(21, 25), kRed);   // two pixels of pen
     EXPECT_EQ(Px(22, 25), kBlue);
     EXPECT_EQ(Px(40, 40), kRed);    // bottom edge
     EXPECT_EQ(Px(20, 10), kWhite);  // corner of the box
@@ -213,8 +213,8 @@ TEST_F(Draw, PixelsClipAndSaveRestore) {
 }
 
 TEST_F(Draw, DrawEdgeUsesTheClassicThreeDColours) {
-    const COLORREF hilight = PelmoSysColor(20), light = PelmoSysColor(22), shadow = PelmoSysColor(16),
-                   dark = PelmoSysColor(21), face = PelmoSysColor(15);
+    const COLORREF hilight = PelmoSysColor(20), light = PelmoSysColor(22),
+                   shadow = PelmoSysColor(16), dark = PelmoSysColor(21), face = PelmoSysColor(15);
     struct Case {
         UINT edge;
         COLORREF outerTL, outerBR, innerTL, innerBR;
@@ -234,7 +234,8 @@ TEST_F(Draw, DrawEdgeUsesTheClassicThreeDColours) {
         EXPECT_EQ(Px(15, 10), c.outerTL) << c.edge;
         EXPECT_EQ(Px(29, 15), c.outerBR) << c.edge;
         EXPECT_EQ(Px(15, 24), c.outerBR) << c.edge;
-        EXPECT_EQ(Px(29, 10), c.outerBR) << c.edge;  // the top-right corner belongs to the right side
+        EXPECT_EQ(Px(29, 10), c.outerBR)
+            << c.edge;  // the top-right corner belongs to the right side
         EXPECT_EQ(Px(10, 24), c.outerBR) << c.edge;
         EXPECT_EQ(Px(11, 15), c.innerTL) << c.edge;
         EXPECT_EQ(Px(28, 15), c.innerBR) << c.edge;
@@ -248,7 +249,8 @@ TEST_F(Draw, DrawEdgeUsesTheClassicThreeDColours) {
     EXPECT_EQ(Ink(), (RECT{10, 10, 29, 11}));
 
     // The colours follow the installed system colour provider.
-    PelmoSetSysColorProvider([](int i) { return i == 22 ? RGB(1, 2, 3) : PelmoClassicSysColor(i); });
+    PelmoSetSysColorProvider(
+        [](int i) { return i == 22 ? RGB(1, 2, 3) : PelmoClassicSysColor(i); });
     Clear();
     RECT q{0, 0, 5, 5};
     DrawEdge(dc, &q, EDGE_RAISED, BF_RECT);
@@ -307,7 +309,9 @@ namespace {
 
 // A BITMAPINFO with a 256-entry palette followed by the pixels, as the frame buffer is laid out.
 struct Dib {
-    Dib(int w, int h) : bytes(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + static_cast<size_t>(w) * std::abs(h)) {
+    Dib(int w, int h)
+        : bytes(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) +
+                static_cast<size_t>(w) * std::abs(h)) {
         auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
         hdr->biSize = sizeof(BITMAPINFOHEADER);
         hdr->biWidth = w;
@@ -316,7 +320,8 @@ struct Dib {
         hdr->biBitCount = 8;
         hdr->biCompression = BI_RGB;
         auto* pal = reinterpret_cast<RGBQUAD*>(bytes.data() + sizeof(BITMAPINFOHEADER));
-        for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 9, 0};
+        for (int i = 0; i < 256; ++i)
+            pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 9, 0};
     }
     const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(bytes.data()); }
     BYTE* pixels() { return bytes.data() + sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD); }
@@ -333,8 +338,11 @@ TEST_F(Draw, SetDIBitsToDeviceHonoursOrientationPaletteAndClip) {
         const size_t stride = 8;
         dib.bytes.resize(sizeof(BITMAPINFOHEADER) + 1024 + stride * 4);
         for (int row = 0; row < 4; ++row)
-            for (int x = 0; x < 6; ++x) dib.pixels()[row * stride + x] = static_cast<BYTE>(row * 10 + x);
-        EXPECT_EQ(SetDIBitsToDevice(dc, 5, 5, 6, 4, 0, 0, 0, 4, dib.pixels(), dib.info(), DIB_RGB_COLORS), 4);
+            for (int x = 0; x < 6; ++x)
+                dib.pixels()[row * stride + x] = static_cast<BYTE>(row * 10 + x);
+        EXPECT_EQ(
+            SetDIBitsToDevice(dc, 5, 5, 6, 4, 0, 0, 0, 4, dib.pixels(), dib.info(), DIB_RGB_COLORS),
+            4);
         // Bottom-up: the first stored row is the bottom one; top-down: the top one.
         int topStored = sign > 0 ? 3 : 0;
         BYTE v = static_cast<BYTE>(topStored * 10 + 2);
@@ -350,22 +358,29 @@ TEST_F(Draw, SetDIBitsToDeviceHonoursOrientationPaletteAndClip) {
     frame.pixels()[0] = 0;  // bottom-left pixel
     Clear();
     IntersectClipRect(dc, 0, 0, 100, 100);
-    EXPECT_EQ(SetDIBitsToDevice(dc, -10, -200, 360, 288, 0, 0, 0, 288, frame.pixels(), frame.info(), DIB_RGB_COLORS), 288);
+    EXPECT_EQ(SetDIBitsToDevice(dc, -10, -200, 360, 288, 0, 0, 0, 288, frame.pixels(), frame.info(),
+                                DIB_RGB_COLORS),
+              288);
     SelectClipRgn(dc, nullptr);
     EXPECT_EQ(Ink(), (RECT{0, 0, 100, 88}));
     EXPECT_EQ(Px(99, 87), RGB(9, 55, 200));
     Clear();
-    SetDIBitsToDevice(dc, 0, 0, 360, 288, 0, 0, 0, 288, frame.pixels(), frame.info(), DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, 0, 0, 360, 288, 0, 0, 0, 288, frame.pixels(), frame.info(),
+                      DIB_RGB_COLORS);
     EXPECT_EQ(Px(0, 119), RGB(9, 55, 200));  // the bottom row lies outside our 120-row bitmap
     // Bad input draws nothing and says so.
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 0, 4, nullptr, frame.info(), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 0, 4, frame.pixels(), nullptr, DIB_RGB_COLORS), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 300, 4, frame.pixels(), frame.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 0, 4, nullptr, frame.info(), DIB_RGB_COLORS),
+              0);
+    EXPECT_EQ(
+        SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 0, 4, frame.pixels(), nullptr, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 6, 4, 0, 0, 300, 4, frame.pixels(), frame.info(),
+                                DIB_RGB_COLORS),
+              0);
 }
 
 TEST_F(Draw, IconsDrawThroughTheirMask) {
     std::vector<uint32_t> px(4 * 4, 0xFF00FF00u);  // opaque green
-    px[0] = 0x00FF0000u;                             // transparent corner
+    px[0] = 0x00FF0000u;                           // transparent corner
     HICON icon = PelmoCreateIcon(4, 4, px);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(DrawIconEx(dc, 10, 10, icon, 0, 0, 0, nullptr, DI_NORMAL));
@@ -394,7 +409,8 @@ TEST_F(Draw, IconsDrawThroughTheirMask) {
     colour[5] = 1;  // top row
     BYTE* mask = colour + 8;
     mask[4] = 0x40;  // top row, right pixel transparent
-    HICON fromRes = CreateIconFromResourceEx(res.data(), static_cast<DWORD>(res.size()), TRUE, 0x30000, 0, 0, 0);
+    HICON fromRes = CreateIconFromResourceEx(res.data(), static_cast<DWORD>(res.size()), TRUE,
+                                             0x30000, 0, 0, 0);
     ASSERT_NE(fromRes, nullptr);
     Clear();
     DrawIcon(dc, 0, 0, fromRes);
@@ -402,7 +418,8 @@ TEST_F(Draw, IconsDrawThroughTheirMask) {
     EXPECT_EQ(Px(1, 0), kWhite);
     EXPECT_EQ(Px(1, 1), kRed);
     DestroyIcon(fromRes);
-    EXPECT_EQ(CreateIconFromResourceEx(res.data(), 20, TRUE, 0x30000, 0, 0, 0), nullptr);  // truncated
+    EXPECT_EQ(CreateIconFromResourceEx(res.data(), 20, TRUE, 0x30000, 0, 0, 0),
+              nullptr);  // truncated
 }
 
 TEST_F(Draw, DeviceCapsObjectsAndPrinting) {
@@ -429,7 +446,7 @@ TEST_F(Draw, DeviceCapsObjectsAndPrinting) {
     EXPECT_EQ(lp.lopnColor, kRed);
     DeleteObject(pen);
     EXPECT_EQ(GetObjectType(pen), 0u);
-    EXPECT_EQ(SelectObject(dc, pen), nullptr);  // deleted handles are refused
+    EXPECT_EQ(SelectObject(dc, pen), nullptr);              // deleted handles are refused
     EXPECT_TRUE(DeleteObject(GetStockObject(NULL_BRUSH)));  // stock objects stay
     EXPECT_EQ(GetObjectType(GetStockObject(NULL_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
     EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(pen)));
@@ -443,7 +460,7 @@ TEST_F(Draw, PolygonFillsByCentresAndMixModesCombineWithTheDestination) {
     POINT tri[] = {{10, 10}, {20, 10}, {10, 20}};
     EXPECT_TRUE(Polygon(dc, tri, 3));
     EXPECT_EQ(Px(10, 10), kBlue);
-    EXPECT_EQ(Px(18, 10), kBlue);   // centre 18.5 lies left of the diagonal at 19.5
+    EXPECT_EQ(Px(18, 10), kBlue);  // centre 18.5 lies left of the diagonal at 19.5
     EXPECT_EQ(Px(19, 10), kWhite);
     EXPECT_EQ(Px(10, 18), kBlue);
     EXPECT_EQ(Px(10, 19), kWhite);
@@ -542,7 +559,8 @@ TEST_F(Draw, FarOffCoordinatesAreClippedQuicklyAndSafely) {
 TEST_F(Draw, ClipOperationsCombineWithTheCurrentClip) {
     HBRUSH red = CreateSolidBrush(kRed);
     RECT all{0, 0, kW, kH};
-    HRGN a = CreateRectRgn(0, 0, 50, 50), b = CreateRectRgn(25, 25, 75, 75), got = CreateRectRgn(0, 0, 0, 0);
+    HRGN a = CreateRectRgn(0, 0, 50, 50), b = CreateRectRgn(25, 25, 75, 75),
+         got = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(GetClipRgn(dc, got), 0);  // no application clip yet
     // AND with no clip yet combines with the whole bitmap.
     EXPECT_EQ(ExtSelectClipRgn(dc, a, RGN_AND), SIMPLEREGION);
@@ -577,18 +595,20 @@ TEST_F(Draw, ClipOperationsCombineWithTheCurrentClip) {
 TEST_F(Draw, PatternBrushesTileFromTheDeviceOrigin) {
     // The classic scroll-bar dither: an 8 x 8 one-bit checkerboard (rows of one WORD).
     WORD rows[8];
-    for (int i = 0; i < 8; ++i) rows[i] = (i & 1) ? 0x5555 : 0xAAAA;  // leftmost pixel is the top bit
+    for (int i = 0; i < 8; ++i)
+        rows[i] = (i & 1) ? 0x5555 : 0xAAAA;  // leftmost pixel is the top bit
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
     ASSERT_NE(bits, nullptr);
     HBRUSH dither = CreatePatternBrush(bits);
     ASSERT_NE(dither, nullptr);
-    DeleteObject(bits);  // the brush keeps its own copy
-    SetTextColor(dc, kRed);   // 0 bits
-    SetBkColor(dc, kBlue);    // 1 bits
+    DeleteObject(bits);      // the brush keeps its own copy
+    SetTextColor(dc, kRed);  // 0 bits
+    SetBkColor(dc, kBlue);   // 1 bits
     RECT r{3, 3, 19, 11};
     FillRect(dc, &r, dither);
     for (int y = 3; y < 11; ++y)
-        for (int x = 3; x < 19; ++x) ASSERT_EQ(Px(x, y), ((x + y) & 1) ? kRed : kBlue) << x << "," << y;
+        for (int x = 3; x < 19; ++x)
+            ASSERT_EQ(Px(x, y), ((x + y) & 1) ? kRed : kBlue) << x << "," << y;
     EXPECT_EQ(Px(2, 3), kWhite);
     // Shapes fill with it too, and PatBlt copies it.
     SelectObject(dc, dither);

@@ -50,7 +50,8 @@ protected:
             if (c == '/') c = '_';
         std::string path = std::string(dir) + "/" + name + ".png";
         auto surface = PelmoGetDCSurface(dc);
-        if (surface && pelmo::gdi::SavePng(*surface, path)) std::fprintf(stderr, "picture: %s\n", path.c_str());
+        if (surface && pelmo::gdi::SavePng(*surface, path))
+            std::fprintf(stderr, "picture: %s\n", path.c_str());
     }
 
     COLORREF Px(int x, int y) { return GetPixel(dc, x, y); }

@@ -25,7 +25,8 @@ bool BandsWellFormed(const Region& r) {
         if (i == 0) continue;
         const RECT &a = v[i - 1], &b = v[i];
         if (a.top == b.top) {
-            if (a.bottom != b.bottom || a.right >= b.left) return false;  // sorted, disjoint, merged
+            if (a.bottom != b.bottom || a.right >= b.left)
+                return false;  // sorted, disjoint, merged
         } else if (b.top < a.bottom) {
             return false;  // bands must not overlap
         }

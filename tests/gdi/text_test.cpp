@@ -41,7 +41,7 @@ TEST_F(Text, FacesResolveWithMetricsThatAddUp) {
         {"Small Fonts", -9, 0, false},
         {"WebDings", -16, 16, true},
         {"No Such Face At All", -14, 0, false},
-        {"MS Sans Serif", 20, 20, false},  // positive: the cell height
+        {"MS Sans Serif", 20, 20, false},   // positive: the cell height
         {"WebDings", -100000, 1024, true},  // absurd heights are capped, not allocated
     };
     for (const Case& c : cases) {
@@ -141,7 +141,8 @@ TEST_F(Text, DrawTextAlignsWithinItsRectangle) {
         Clear();
         RECT r = box;
         int h = DrawText(dc, "abc", -1, &r, c.format);
-        EXPECT_EQ(Ink(), (RECT{c.left, c.top, c.left + s.cx, c.top + s.cy})) << std::hex << c.format;
+        EXPECT_EQ(Ink(), (RECT{c.left, c.top, c.left + s.cx, c.top + s.cy}))
+            << std::hex << c.format;
         EXPECT_EQ(h, c.top - 10 + s.cy) << std::hex << c.format;
     }
     // Text is clipped to the rectangle unless DT_NOCLIP.
@@ -189,7 +190,8 @@ TEST_F(Text, FormatZeroBreaksOnlyAtLineFeedsAndCalcRectMeasures) {
     SetBkColor(dc, kBlack);
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
-    const char* banner = "PelmoTV CCD+VCR (Build 1763, Oct 24 1999)\n\n!!! No TV hardware found !!!";
+    const char* banner =
+        "PelmoTV CCD+VCR (Build 1763, Oct 24 1999)\n\n!!! No TV hardware found !!!";
     SIZE first, third;
     GetTextExtentPoint32(dc, banner, 41, &first);
     GetTextExtentPoint32(dc, "!!! No TV hardware found !!!", 28, &third);
@@ -201,10 +203,13 @@ TEST_F(Text, FormatZeroBreaksOnlyAtLineFeedsAndCalcRectMeasures) {
 
     RECT r{10, 10, 190, 110};  // narrower than the first line: no wrapping without DT_WORDBREAK
     EXPECT_EQ(DrawText(dc, banner, -1, &r, 0), 3 * tm.tmHeight);
-    EXPECT_EQ(Ink(kWhite, RECT{0, 10, kW, 10 + tm.tmHeight}), (RECT{10, 10, 190, 10 + tm.tmHeight}));
-    EXPECT_EQ(Ink(kWhite, RECT{0, 10 + tm.tmHeight, kW, 10 + 2 * tm.tmHeight}), (RECT{0, 0, 0, 0}));  // empty line
-    EXPECT_EQ(Ink(kWhite, RECT{0, 10 + 2 * tm.tmHeight, kW, kH}),
-              (RECT{10, 10 + 2 * tm.tmHeight, std::min<LONG>(190, 10 + third.cx), 10 + 3 * tm.tmHeight}));
+    EXPECT_EQ(Ink(kWhite, RECT{0, 10, kW, 10 + tm.tmHeight}),
+              (RECT{10, 10, 190, 10 + tm.tmHeight}));
+    EXPECT_EQ(Ink(kWhite, RECT{0, 10 + tm.tmHeight, kW, 10 + 2 * tm.tmHeight}),
+              (RECT{0, 0, 0, 0}));  // empty line
+    EXPECT_EQ(
+        Ink(kWhite, RECT{0, 10 + 2 * tm.tmHeight, kW, kH}),
+        (RECT{10, 10 + 2 * tm.tmHeight, std::min<LONG>(190, 10 + third.cx), 10 + 3 * tm.tmHeight}));
 
     // A table of lines with CR LF and a trailing line feed.
     Clear();
@@ -217,7 +222,8 @@ TEST_F(Text, FormatZeroBreaksOnlyAtLineFeedsAndCalcRectMeasures) {
     EXPECT_EQ(one.right, 2 * tm.tmAveCharWidth);
     // Word breaking wraps at spaces to the width of the rectangle.
     RECT wrap{0, 0, 6 * tm.tmAveCharWidth, kH};
-    EXPECT_EQ(DrawText(dc, "one two three", -1, &wrap, DT_WORDBREAK | DT_CALCRECT), 3 * tm.tmHeight);
+    EXPECT_EQ(DrawText(dc, "one two three", -1, &wrap, DT_WORDBREAK | DT_CALCRECT),
+              3 * tm.tmHeight);
     // Tabs expand to stops of eight average characters.
     RECT tab{0, 0, kW, kH};
     DrawText(dc, "a\tb", -1, &tab, DT_EXPANDTABS | DT_CALCRECT | DT_SINGLELINE);
@@ -244,9 +250,11 @@ TEST_F(Text, PrefixesUnderlineOrStayLiteral) {
     DrawText(dc, "&Save", -1, &r, DT_SINGLELINE);
     int underlineRow = -1;
     for (int y = 10 + tm.tmAscent; y < 10 + tm.tmHeight; ++y)
-        if (CountNot(RECT{10, y, 10 + tm.tmAveCharWidth, y + 1}, kWhite) == tm.tmAveCharWidth) underlineRow = y;
+        if (CountNot(RECT{10, y, 10 + tm.tmAveCharWidth, y + 1}, kWhite) == tm.tmAveCharWidth)
+            underlineRow = y;
     ASSERT_GE(underlineRow, 0);
-    EXPECT_EQ(CountNot(RECT{10 + tm.tmAveCharWidth, underlineRow, 150, underlineRow + 1}, kWhite), 0);
+    EXPECT_EQ(CountNot(RECT{10 + tm.tmAveCharWidth, underlineRow, 150, underlineRow + 1}, kWhite),
+              0);
 }
 
 TEST_F(Text, InvalidUtf8IsShownAsWindows1252) {
@@ -257,7 +265,7 @@ TEST_F(Text, InvalidUtf8IsShownAsWindows1252) {
     } cases[] = {
         {"caf\xe9", "caf\xc3\xa9"},
         {"\x80 5", "\xe2\x82\xac 5"},
-        {"\xc3(", "\xc3\x83("},        // a lead byte without its continuation
+        {"\xc3(", "\xc3\x83("},                            // a lead byte without its continuation
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // an encoded surrogate is not UTF-8
     };
     HFONT f = Font("MS Sans Serif", -11);
@@ -335,9 +343,12 @@ TEST_F(Text, DrawStateDisabledIsEmbossedInHighlightAndShadow) {
         for (int x = 0; x < 120; ++x) {
             COLORREF c = Px(x, y);
             if (c == PelmoSysColor(15)) continue;
-            if (c == PelmoSysColor(16)) ++shadow;
-            else if (c == PelmoSysColor(20)) ++hilight;
-            else ++other;  // no text colour, no blended edges: drawn as through a one-bit mask
+            if (c == PelmoSysColor(16))
+                ++shadow;
+            else if (c == PelmoSysColor(20))
+                ++hilight;
+            else
+                ++other;  // no text colour, no blended edges: drawn as through a one-bit mask
         }
     EXPECT_GT(shadow, 20);
     EXPECT_GT(hilight, 5);
@@ -345,12 +356,14 @@ TEST_F(Text, DrawStateDisabledIsEmbossedInHighlightAndShadow) {
     // The highlight lies one pixel below and right of the shadow: the lowest, rightmost
     // inked row is highlight only.
     RECT ink = Ink(PelmoSysColor(15), RECT{0, 0, 120, 40});
-    for (LONG x = ink.left; x < ink.right; ++x) EXPECT_NE(Px(x, ink.bottom - 1), PelmoSysColor(16)) << x;
+    for (LONG x = ink.left; x < ink.right; ++x)
+        EXPECT_NE(Px(x, ink.bottom - 1), PelmoSysColor(16)) << x;
 
     // Enabled text through DrawState uses the text colour.
     Clear();
     SetTextColor(dc, kBlack);
-    DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(label), 0, 10, 10, 0, 0, DST_PREFIXTEXT);
+    DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(label), 0, 10, 10, 0, 0,
+              DST_PREFIXTEXT);
     EXPECT_GT(CountNot(RECT{0, 0, 120, 40}, kWhite), 20);
 }
 
@@ -378,7 +391,8 @@ TEST_F(Text, EllipsisAndPerCharacterExtents) {
     DrawText(dc, "abcdefghijklmnop", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
     EXPECT_EQ(r.right, 10 * cw);  // seven letters and "..."
     RECT p{0, 0, 12 * cw, 20};
-    DrawText(dc, "C:\\long\\path\\file.avi", -1, &p, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_CALCRECT);
+    DrawText(dc, "C:\\long\\path\\file.avi", -1, &p,
+             DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_CALCRECT);
     EXPECT_LE(p.right, 12 * cw);
     RECT fits{0, 0, 10 * cw, 20};
     DrawText(dc, "short", -1, &fits, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);

@@ -37,8 +37,8 @@ TEST(GdiThreads, DisjointDrawingAndPresentingShareOneSurface) {
         HFONT font = CreateFont(-11, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Terminal");
         for (int f = 0; f < kFrames; ++f) {
             std::memset(px, f, 180 * 180);
-            SetDIBitsToDevice(dc, 10, 10, 180, 180, 0, 0, 0, 180, px, reinterpret_cast<BITMAPINFO*>(frame.data()),
-                              DIB_RGB_COLORS);
+            SetDIBitsToDevice(dc, 10, 10, 180, 180, 0, 0, 0, 180, px,
+                              reinterpret_cast<BITMAPINFO*>(frame.data()), DIB_RGB_COLORS);
             HGDIOBJ old = SelectObject(dc, font);
             SetBkMode(dc, TRANSPARENT);
             RECT r{15, 15, 185, 60};
@@ -46,8 +46,8 @@ TEST(GdiThreads, DisjointDrawingAndPresentingShareOneSurface) {
             SelectObject(dc, old);
         }
         std::memset(px, 77, 180 * 180);
-        SetDIBitsToDevice(dc, 10, 10, 180, 180, 0, 0, 0, 180, px, reinterpret_cast<BITMAPINFO*>(frame.data()),
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 10, 10, 180, 180, 0, 0, 0, 180, px,
+                          reinterpret_cast<BITMAPINFO*>(frame.data()), DIB_RGB_COLORS);
         DeleteObject(font);
         DeleteDC(dc);
     });
@@ -92,10 +92,10 @@ TEST(GdiThreads, DisjointDrawingAndPresentingShareOneSurface) {
     presenter.join();
 
     EXPECT_EQ(surface->At(100, 150), 0x4D4D4Du);  // 77 grey, picture's last frame
-    EXPECT_EQ(surface->At(5, 5), 0x808080u);       // untouched margin of the left half
-    EXPECT_EQ(surface->At(199, 100), 0x808080u);   // the right half's fill stayed out
+    EXPECT_EQ(surface->At(5, 5), 0x808080u);      // untouched margin of the left half
+    EXPECT_EQ(surface->At(199, 100), 0x808080u);  // the right half's fill stayed out
     EXPECT_EQ(surface->At(205, 195), 0xC0C0C0u);
-    EXPECT_EQ(surface->At(210, 20), 0xDFDFDFu);    // the raised edge's outer light side
+    EXPECT_EQ(surface->At(210, 20), 0xDFDFDFu);  // the raised edge's outer light side
     EXPECT_GT(wakeups.load(), 0);
 }
 
@@ -111,8 +111,9 @@ TEST(GdiThreads, ObjectsAreCreatedUsedAndDeletedFromSeveralThreads) {
             HGDIOBJ oldBm = SelectObject(dc, bm);
             HPEN pen = CreatePen(PS_SOLID, 1 + i % 3, RGB(seed, i, 0));
             HBRUSH brush = CreateSolidBrush(RGB(i, seed, 0));
-            HFONT font = CreateFont(-(9 + i % 4), 0, 0, 0, (i & 1) ? FW_BOLD : 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
-                                    (i & 2) ? "MS Sans Serif" : "WebDings");
+            HFONT font =
+                CreateFont(-(9 + i % 4), 0, 0, 0, (i & 1) ? FW_BOLD : 0, 0, 0, 0, ANSI_CHARSET, 0,
+                           0, 0, 0, (i & 2) ? "MS Sans Serif" : "WebDings");
             HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
             HGDIOBJ oldFont = SelectObject(dc, (i & 4) ? sharedFont : font);
             SelectClipRgn(dc, shared);

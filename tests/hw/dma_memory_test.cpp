@@ -41,7 +41,8 @@ TEST_F(HwTest, FreeingAnEmptyRecordStillAsksTheDriver) {
     chip.FreeDmaBuffer(empty);
     EXPECT_EQ(pelmo::kernel::GetDeviceLoaderStats().opens, opens + 1);
     EXPECT_EQ(Pc().GetCounters().frees, 1u);
-    EXPECT_EQ(pelmo::platform::LastVmmCalls().pageFree.hMem, 0u);  // the driver was given identifier 0
+    EXPECT_EQ(pelmo::platform::LastVmmCalls().pageFree.hMem,
+              0u);  // the driver was given identifier 0
     EXPECT_EQ(empty.linear, 0u);
     EXPECT_EQ(empty.size, 0u);
     // A record whose free failed is emptied all the same.
@@ -68,7 +69,8 @@ void AllocateWith(machine::FaultConfig faults) {
 TEST_F(HwTest, AFailedAllocationEndsTheProcess) {
     machine::FaultConfig faults;
     faults.allocationFails = true;
-    EXPECT_EXIT(AllocateWith(faults), ::testing::ExitedWithCode(0), "Couldn't allocate physical memory buffer");
+    EXPECT_EXIT(AllocateWith(faults), ::testing::ExitedWithCode(0),
+                "Couldn't allocate physical memory buffer");
 }
 
 TEST_F(HwTest, AllocationWithoutTheDriverEndsTheProcess) {

@@ -28,7 +28,9 @@ protected:
         g_registerWindow = NULL;
     }
 
-    void Install(const machine::MachineConfig& config) { pelmo::platform::InstallVirtualPc(config); }
+    void Install(const machine::MachineConfig& config) {
+        pelmo::platform::InstallVirtualPc(config);
+    }
     machine::Machine& Pc() { return pelmo::platform::VirtualPc(); }
     // A machine with exactly these cards beside the default devices.
     static machine::MachineConfig WithCards(std::vector<machine::CardConfig> cards) {

@@ -11,7 +11,8 @@ using machine::ChipModel;
 
 namespace {
 
-CardConfig Card(uint8_t bus, uint8_t dev, uint8_t fn, uint32_t bar0, ChipModel chip = ChipModel::Bt848) {
+CardConfig Card(uint8_t bus, uint8_t dev, uint8_t fn, uint32_t bar0,
+                ChipModel chip = ChipModel::Bt848) {
     return CardConfig{{bus, dev, fn}, chip, bar0};
 }
 
@@ -35,7 +36,8 @@ TEST_F(HwTest, DefaultMachineFindsTheCardAndMapsItsBlock) {
     EXPECT_EQ(Pc().Pci().ConfigReads(0x00), 0x51u);
     EXPECT_EQ(Pc().Pci().ConfigReads(0x10), 1u);
     EXPECT_EQ(Pc().Pci().TotalConfigReads(), 0x52u);  // no other register is read
-    EXPECT_EQ(Pc().Pci().ConfigWrites(), 0u);          // and none written: the command register is left alone
+    EXPECT_EQ(Pc().Pci().ConfigWrites(),
+              0u);  // and none written: the command register is left alone
     // The window reaches the card: power-on IFORM, and writes land.
     machine::CaptureCard& card = *Pc().Cards()[0];
     // (The constructor's bus reset and scaler set-up wrote before; count from here.)
@@ -73,18 +75,35 @@ TEST_F(HwTest, TheFirstCardInIndexOrderWithAnAssignedBaseWins) {
     struct Case {
         const char* what;
         std::vector<CardConfig> cards;
-        uint32_t base;        // expected mapping; 0 = none
-        uint64_t idReads;     // configuration reads of register 0x00
-        uint64_t barReads;    // and of register 0x10
+        uint32_t base;      // expected mapping; 0 = none
+        uint64_t idReads;   // configuration reads of register 0x00
+        uint64_t barReads;  // and of register 0x10
     } cases[] = {
         {"unassigned first, assigned later",
-         {Card(0, 5, 0, 0x0, ChipModel::Bt878), Card(0, 9, 0, 0xE4000008)}, 0xE4000000, 0x49, 2},
+         {Card(0, 5, 0, 0x0, ChipModel::Bt878), Card(0, 9, 0, 0xE4000008)},
+         0xE4000000,
+         0x49,
+         2},
         {"only type bits count as unassigned",
-         {Card(0, 5, 0, 0xC), Card(2, 0, 0, 0xE4000000, ChipModel::Bt849)}, 0xE4000000, 0x201, 2},
-        {"lower function", {Card(1, 3, 5, 0xE5000000), Card(1, 3, 2, 0xE6000000, ChipModel::Bt879)},
-         0xE6000000, 0x11B, 1},
-        {"lower device", {Card(1, 3, 0, 0xE5000000), Card(1, 2, 7, 0xE6000000)}, 0xE6000000, 0x118, 1},
-        {"lower bus", {Card(2, 0, 0, 0xE5000000), Card(1, 31, 7, 0xE6000000)}, 0xE6000000, 0x200, 1},
+         {Card(0, 5, 0, 0xC), Card(2, 0, 0, 0xE4000000, ChipModel::Bt849)},
+         0xE4000000,
+         0x201,
+         2},
+        {"lower function",
+         {Card(1, 3, 5, 0xE5000000), Card(1, 3, 2, 0xE6000000, ChipModel::Bt879)},
+         0xE6000000,
+         0x11B,
+         1},
+        {"lower device",
+         {Card(1, 3, 0, 0xE5000000), Card(1, 2, 7, 0xE6000000)},
+         0xE6000000,
+         0x118,
+         1},
+        {"lower bus",
+         {Card(2, 0, 0, 0xE5000000), Card(1, 31, 7, 0xE6000000)},
+         0xE6000000,
+         0x200,
+         1},
         {"low bits masked", {Card(0, 10, 0, 0xE300000C)}, 0xE3000000, 0x51, 1},
         {"the last candidate", {Card(255, 31, 7, 0xE7000008)}, 0xE7000000, 0x10000, 1},
         {"only unassigned cards", {Card(0, 10, 0, 0x8), Card(255, 31, 7, 0x0)}, 0, 0x10000, 2},

@@ -54,10 +54,12 @@ protected:
 TEST_F(Probe, DefaultMachine) {
     ProbeRun run = RunProbe(nullptr);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("candidate 00:0a.0 Bt848 (0x0350109E), base address register 0xE3000008\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("candidate 00:0a.0 Bt848 (0x0350109E), base address register 0xE3000008\n"),
+        std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("found Bt848 at 00:0a.0: base address 0xE3000000, register window at linear 0x"),
+    EXPECT_NE(run.output.find(
+                  "found Bt848 at 00:0a.0: base address 0xE3000000, register window at linear 0x"),
               std::string::npos)
         << run.output;
 }
@@ -68,11 +70,12 @@ TEST_F(Probe, SkippedCandidateThenTheChosenOne) {
         "[card 00:09.0]\nchip = Bt879\nbase = 0xE4000000\n"
         "[card 00:0b.0]\nbase = 0xE5000000\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("candidate 00:05.0 Bt878 (0x036E109E), base address register 0x00000008 "
-                              "(unassigned, skipped)\n"
-                              "candidate 00:09.0 Bt879 (0x036F109E), base address register 0xE4000008\n"
-                              "found Bt879 at 00:09.0: base address 0xE4000000"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("candidate 00:05.0 Bt878 (0x036E109E), base address register 0x00000008 "
+                        "(unassigned, skipped)\n"
+                        "candidate 00:09.0 Bt879 (0x036F109E), base address register 0xE4000008\n"
+                        "found Bt879 at 00:09.0: base address 0xE4000000"),
+        std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("00:0b.0"), std::string::npos) << run.output;  // never looked at
 }
@@ -99,6 +102,7 @@ TEST_F(Probe, TheProgramsMessages) {
 TEST_F(Probe, ABadMachineFileIsReported) {
     ProbeRun run = RunProbe("[card 00:0a.0]\nchip = Bt999\n");
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("line 2: chip: expected Bt848, Bt849, Bt878 or Bt879"), std::string::npos)
+    EXPECT_NE(run.output.find("line 2: chip: expected Bt848, Bt849, Bt878 or Bt879"),
+              std::string::npos)
         << run.output;
 }

@@ -56,7 +56,8 @@ TEST(CommandLine, QuotedExecutablePathThenArguments) {
 
     const char* argv[] = {"whatever", "plain", "with blank", "say \"hi\"", ""};
     PelmoSetCommandLine(5, argv);
-    EXPECT_EQ(std::string(GetCommandLineA()), quoted + " plain \"with blank\" \"say \\\"hi\\\"\" \"\"");
+    EXPECT_EQ(std::string(GetCommandLineA()),
+              quoted + " plain \"with blank\" \"say \\\"hi\\\"\" \"\"");
 
     PelmoSetCommandLine(1, argv);
     EXPECT_EQ(std::string(GetCommandLineA()), quoted);

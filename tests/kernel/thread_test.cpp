@@ -22,9 +22,7 @@ DWORD WINAPI WaitForGate(LPVOID p) {
     return 42;
 }
 
-DWORD WINAPI LeaveEarly(LPVOID) {
-    ExitThread(7);
-}
+DWORD WINAPI LeaveEarly(LPVOID) { ExitThread(7); }
 
 TEST(Thread, ExitCodeIsStillActiveUntilItEnds) {
     Gate g;
@@ -93,8 +91,9 @@ TEST(Thread, PrioritiesAreKeptEvenWhenTheHostRefuses) {
     SetEvent(g.go);
     HANDLE t = CreateThread(nullptr, 0, WaitForGate, &g, CREATE_SUSPENDED, nullptr);
     EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
-    for (int p : {THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL,
-                  THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE, THREAD_PRIORITY_NORMAL}) {
+    for (int p :
+         {THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL,
+          THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE, THREAD_PRIORITY_NORMAL}) {
         EXPECT_TRUE(SetThreadPriority(t, p)) << p;
         EXPECT_EQ(GetThreadPriority(t), p);
     }

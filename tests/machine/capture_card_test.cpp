@@ -9,7 +9,9 @@
 using namespace machine;
 
 namespace {
-CaptureCard MakeCard() { return CaptureCard(CardConfig{{0, 10, 0}, ChipModel::Bt848, 0xE3000008}, nullptr); }
+CaptureCard MakeCard() {
+    return CaptureCard(CardConfig{{0, 10, 0}, ChipModel::Bt848, 0xE3000008}, nullptr);
+}
 }  // namespace
 
 TEST(CaptureCard, PowerOnValuesFromTheTable) {
@@ -18,13 +20,16 @@ TEST(CaptureCard, PowerOnValuesFromTheTable) {
         uint32_t offset;
         uint32_t value;
     } expected[] = {
-        {bt::IFORM, 0x58},        {bt::E_CROP, 0x12},      {bt::O_CROP, 0x12},     {bt::E_VDELAY_LO, 0x16},
-        {bt::E_VACTIVE_LO, 0xE0}, {bt::E_HDELAY_LO, 0x78}, {bt::E_HACTIVE_LO, 0x80}, {bt::E_HSCALE_HI, 0x02},
-        {bt::E_HSCALE_LO, 0xAC},  {bt::CONTRAST_LO, 0xD8}, {bt::SAT_U_LO, 0xFE},   {bt::SAT_V_LO, 0xB4},
-        {bt::E_VSCALE_HI, 0x60},  {bt::TEST, 0x01},        {bt::ADELAY, 0x7F},     {bt::BDELAY, 0x72},
-        {bt::DSTATUS, 0x00},      {bt::INT_STAT, 0},       {bt::GPIO_DATA, 0},
+        {bt::IFORM, 0x58},        {bt::E_CROP, 0x12},       {bt::O_CROP, 0x12},
+        {bt::E_VDELAY_LO, 0x16},  {bt::E_VACTIVE_LO, 0xE0}, {bt::E_HDELAY_LO, 0x78},
+        {bt::E_HACTIVE_LO, 0x80}, {bt::E_HSCALE_HI, 0x02},  {bt::E_HSCALE_LO, 0xAC},
+        {bt::CONTRAST_LO, 0xD8},  {bt::SAT_U_LO, 0xFE},     {bt::SAT_V_LO, 0xB4},
+        {bt::E_VSCALE_HI, 0x60},  {bt::TEST, 0x01},         {bt::ADELAY, 0x7F},
+        {bt::BDELAY, 0x72},       {bt::DSTATUS, 0x00},      {bt::INT_STAT, 0},
+        {bt::GPIO_DATA, 0},
     };
-    for (const auto& e : expected) EXPECT_EQ(card.MmioRead32(e.offset), e.value) << std::hex << e.offset;
+    for (const auto& e : expected)
+        EXPECT_EQ(card.MmioRead32(e.offset), e.value) << std::hex << e.offset;
     // The table itself is consistent: unique offsets and names, aligned, inside the block.
     std::set<uint32_t> offsets;
     std::set<std::string> names;

@@ -31,8 +31,8 @@ TEST(MachineConfig, DefaultHasOneBt848BehindOtherDevicesWithPrefetchableBar) {
     for (const auto& d : config.devices) before |= d.address.Index() < card.address.Index();
     EXPECT_TRUE(before);
     EXPECT_GE(config.devices.size(), 4u);
-    EXPECT_EQ(config.faults.portIoRefused || config.faults.allocationFails || config.faults.driverMissing ||
-                  config.faults.mappingFails,
+    EXPECT_EQ(config.faults.portIoRefused || config.faults.allocationFails ||
+                  config.faults.driverMissing || config.faults.mappingFails,
               false);
 }
 
@@ -118,12 +118,16 @@ TEST(MachineConfig, ErrorsNameTheLineAndLeaveTheOutputAlone) {
         {"[station]\nfrequency = 175.2500001 MHz\n", "line 2: frequency: expected whole hertz"},
         {"[station]\nfrequency = 3 GHz\n", "line 2: frequency: expected whole hertz"},
         {"[station]\nfrequency = 175250000\nsource = news\n", "line 3: source: expected test_card"},
-        {"[station]\nfrequency = 175250000\nstrength = 1.5\n", "line 3: strength: expected a number from 0 to 1"},
+        {"[station]\nfrequency = 175250000\nstrength = 1.5\n",
+         "line 3: strength: expected a number from 0 to 1"},
         {"[station]\nfrequency = 175250000\nstrength = nan\n", "line 3: strength"},
         {"[station]\nfrequency = 175250000\nline_rate_ppm = 5000\n", "line 3: line_rate_ppm"},
-        {"[station]\nfrequency = 175250000\ncolour = red\n", "line 3: unknown key colour in [station]"},
-        {"[station]\nfrequency = 175250000\n[station]\nfrequency = 175.25 MHz\n", "two stations on one carrier"},
-        {"[machine]\ndefault_stations = yes\n[station]\nfrequency = 55250000\n", "two stations on one carrier"},
+        {"[station]\nfrequency = 175250000\ncolour = red\n",
+         "line 3: unknown key colour in [station]"},
+        {"[station]\nfrequency = 175250000\n[station]\nfrequency = 175.25 MHz\n",
+         "two stations on one carrier"},
+        {"[machine]\ndefault_stations = yes\n[station]\nfrequency = 55250000\n",
+         "two stations on one carrier"},
         {"[card 0:20.0]\nbase = 0xE3000000\n", "line 1: [card bb:dd.f] needs a PCI address"},
         {"[card 0:1.8]\nbase = 0xE3000000\n", "needs a PCI address"},
         {"[card 0:c.0]\nbase = 0xE3000800\n", "line 2: base: must be 4 KiB aligned"},
@@ -132,7 +136,8 @@ TEST(MachineConfig, ErrorsNameTheLineAndLeaveTheOutputAlone) {
         {"[card 0:c.0]\nchip = Bt848\n", "needs base (0 = unassigned) or bar0"},
         {"[card 0:c.0]\nbase = 0x100000\n", "inside physical memory"},
         {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:c.0]\nbase = 0xE4000000\n", "used twice"},
-        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:d.0]\nbase = 0xE3000000\n", "two cards at one base"},
+        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:d.0]\nbase = 0xE3000000\n",
+         "two cards at one base"},
         {"[card 0:c.0]\nbase = 0xE3000000\nbase = 0xE4000000\n", "line 3: base given twice"},
         {"[faults]\nsmoke = yes\n", "line 2: unknown fault smoke"},
         {"[faults]\ndriver_missing = maybe\n", "expected yes or no"},

@@ -55,18 +55,21 @@ TEST_F(Settings, AwkwardValuesAndNamesRoundTripExactly) {
         "tab\there",
         "= [Settings] ;not a comment",
         "\\x41 looks escaped \\n",
-        "Gr\xC3\xBC\xC3\x9F\x65",      // UTF-8
-        "\xFF\xFE not UTF-8",          // kept byte for byte
+        "Gr\xC3\xBC\xC3\x9F\x65",  // UTF-8
+        "\xFF\xFE not UTF-8",      // kept byte for byte
         std::string("nul\0inside", 10),
         "\x7F\x01\x1B",
         std::string(10000, 'x'),
     };
-    const std::string names[] = {"HAdjust", "a=b", "[x]", ";c", "#d", " sp ", "\xC3\x9Cml", "line\nbreak", "e\\f"};
+    const std::string names[] = {"HAdjust", "a=b",        "[x]",         ";c",  "#d",
+                                 " sp ",    "\xC3\x9Cml", "line\nbreak", "e\\f"};
     {
         SettingsStore store(file_);
         int i = 0;
-        for (const std::string& v : values) ASSERT_TRUE(store.WriteString("Settings", "v" + std::to_string(i++), v));
-        for (const std::string& n : names) ASSERT_TRUE(store.WriteString("Other]sec\n", n, n + "!"));
+        for (const std::string& v : values)
+            ASSERT_TRUE(store.WriteString("Settings", "v" + std::to_string(i++), v));
+        for (const std::string& n : names)
+            ASSERT_TRUE(store.WriteString("Other]sec\n", n, n + "!"));
     }
     SettingsStore fresh(file_);
     int i = 0;
@@ -75,7 +78,8 @@ TEST_F(Settings, AwkwardValuesAndNamesRoundTripExactly) {
         ASSERT_TRUE(got.has_value()) << i;
         EXPECT_EQ(*got, v) << i;
     }
-    for (const std::string& n : names) EXPECT_EQ(fresh.GetString("Other]sec\n", n, "missing"), n + "!") << n;
+    for (const std::string& n : names)
+        EXPECT_EQ(fresh.GetString("Other]sec\n", n, "missing"), n + "!") << n;
     // One line per entry plus headers and the blank separator: nothing spilled over.
     std::string text = Read(file_);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
@@ -108,10 +112,22 @@ TEST_F(Settings, IntegersParseStrictly) {
         int expect;
     };
     const Case cases[] = {
-        {"12", 12},         {"-5", -5},        {"+7", 7},       {" 42 ", 42},        {"0", 0},
-        {"abc", -99},       {"12abc", -99},    {"", -99},       {"-", -99},          {"1 2", -99},
-        {"2147483647", 2147483647},            {"-2147483648", INT32_MIN},           {"4294967295", -1},
-        {"4294967296", -99}, {"99999999999999999999", -99},     {"0x10", -99},
+        {"12", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {" 42 ", 42},
+        {"0", 0},
+        {"abc", -99},
+        {"12abc", -99},
+        {"", -99},
+        {"-", -99},
+        {"1 2", -99},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"4294967295", -1},
+        {"4294967296", -99},
+        {"99999999999999999999", -99},
+        {"0x10", -99},
     };
     SettingsStore store(file_);
     for (const Case& c : cases) {
@@ -249,11 +265,13 @@ TEST_F(Settings, DefaultFileFollowsXdgConfigHome) {
 
     setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
     if (home) {
-        EXPECT_EQ(pelmo::settings::DefaultFile("K", "A"), fs::path(home) / ".config" / "K" / "A.ini");
+        EXPECT_EQ(pelmo::settings::DefaultFile("K", "A"),
+                  fs::path(home) / ".config" / "K" / "A.ini");
     }
     unsetenv("XDG_CONFIG_HOME");
     if (home) {
-        EXPECT_EQ(pelmo::settings::DefaultFile("K", "A"), fs::path(home) / ".config" / "K" / "A.ini");
+        EXPECT_EQ(pelmo::settings::DefaultFile("K", "A"),
+                  fs::path(home) / ".config" / "K" / "A.ini");
     }
 
     // The folders are made by the first write.

@@ -44,8 +44,7 @@ protected:
     }
     static void Drain() {
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
     }
 };
 
@@ -65,13 +64,13 @@ TEST_F(Queue, PeekFiltersAndRemoves) {
     };
     // PM_NOREMOVE: each look finds the first match and leaves it there.
     const Case cases[] = {
-        {nullptr, 0, 0, 1},                  // everything, in order
-        {b, 0, 0, 2},                        // one window
-        {THREAD_ONLY, 0, 0, 3},              // thread messages only
+        {nullptr, 0, 0, 1},      // everything, in order
+        {b, 0, 0, 2},            // one window
+        {THREAD_ONLY, 0, 0, 3},  // thread messages only
         {nullptr, WM_USER + 2, WM_USER + 3, 2},
         {nullptr, WM_TIMER, WM_TIMER, 4},
-        {a, WM_USER + 2, WM_USER + 9, 0},    // window and range both must fit
-        {nullptr, WM_USER + 2, WM_TIMER, 2}, // reversed range: outside (TIMER, USER+2)
+        {a, WM_USER + 2, WM_USER + 9, 0},     // window and range both must fit
+        {nullptr, WM_USER + 2, WM_TIMER, 2},  // reversed range: outside (TIMER, USER+2)
         {THREAD_ONLY, WM_USER + 1, WM_USER + 2, 0},
     };
     for (const Case& c : cases) {
@@ -290,12 +289,15 @@ TEST_F(Queue, TranslateTypesCharactersOfTheKeyState) {
         WPARAM expect;  // 0: no character
     };
     const Case cases[] = {
-        {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'}, {'A', false, true, false, 'A'},
-        {'A', true, true, false, 'a'},   {'C', false, false, true, 3},    {'1', false, false, false, '1'},
-        {'1', true, false, false, '!'},  {0x20, false, false, false, ' '}, {0x0D, false, false, false, '\r'},
-        {0x08, false, false, false, 8},  {0x1B, false, false, false, 27}, {0x63, false, false, false, '3'},
-        {0xBD, true, false, false, '_'}, {0xBE, false, false, false, '.'}, {0x25, false, false, false, 0},
-        {0x70, false, false, false, 0},  {0x10, true, false, false, 0},
+        {'A', false, false, false, 'a'},   {'A', true, false, false, 'A'},
+        {'A', false, true, false, 'A'},    {'A', true, true, false, 'a'},
+        {'C', false, false, true, 3},      {'1', false, false, false, '1'},
+        {'1', true, false, false, '!'},    {0x20, false, false, false, ' '},
+        {0x0D, false, false, false, '\r'}, {0x08, false, false, false, 8},
+        {0x1B, false, false, false, 27},   {0x63, false, false, false, '3'},
+        {0xBD, true, false, false, '_'},   {0xBE, false, false, false, '.'},
+        {0x25, false, false, false, 0},    {0x70, false, false, false, 0},
+        {0x10, true, false, false, 0},
     };
     static const Case* current = nullptr;
     pelmo::user::WindowSystemHooks hooks;
@@ -349,7 +351,8 @@ TEST_F(Queue, OwnKeyStateFollowsRetrievedKeyMessages) {
 }
 
 TEST(RegisteredMessage, SameNameSameIdOnEveryThread) {
-    const char* names[] = {"RWMPELMOTVAVIWRITERPOWEROFF", "queue-test-a", "queue-test-b", "queue-test-c"};
+    const char* names[] = {"RWMPELMOTVAVIWRITERPOWEROFF", "queue-test-a", "queue-test-b",
+                           "queue-test-c"};
     std::vector<std::vector<UINT>> ids(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -393,7 +396,8 @@ TEST_F(Queue, MsgWaitWakesOnMessagesItHasNotSeenAndOnHandles) {
     MSG m;
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
-    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &e, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &e, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+              WAIT_OBJECT_0 + 1);
     // A mask without posted messages ignores them.
     PostMessageA(nullptr, WM_USER, 0, 0);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 10, QS_PAINT), WAIT_TIMEOUT);
@@ -404,7 +408,8 @@ TEST_F(Queue, MsgWaitWakesOnMessagesItHasNotSeenAndOnHandles) {
     });
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 5000, QS_PAINT), WAIT_OBJECT_0);
     setter.join();
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);  // WM_USER is new
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT),
+              WAIT_OBJECT_0);  // WM_USER is new
 
     CloseHandle(e);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
@@ -510,7 +515,8 @@ TEST(MessageBox, HandlerObservesAndDefaultAnswers) {
             return IDCANCEL;
         });
     EXPECT_FALSE(previous);  // the default was in place
-    EXPECT_EQ(MessageBoxA(nullptr, "Couldn't load DMAPOOL VxD", "", MB_OK | MB_ICONWARNING), IDCANCEL);
+    EXPECT_EQ(MessageBoxA(nullptr, "Couldn't load DMAPOOL VxD", "", MB_OK | MB_ICONWARNING),
+              IDCANCEL);
     EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), IDCANCEL);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Couldn't load DMAPOOL VxD");

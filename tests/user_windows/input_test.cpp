@@ -27,8 +27,9 @@ protected:
         CurrentRecorder() = nullptr;
     }
     HWND MakePanel(int x, int y) {
-        return CreateWindowExA(WS_EX_DLGMODALFRAME, "Panel", "panel", WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, x, y, 436, 319,
-                               nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(WS_EX_DLGMODALFRAME, "Panel", "panel",
+                               WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, x, y, 436, 319, nullptr,
+                               nullptr, nullptr, nullptr);
     }
     POINT Screen(HWND hwnd, int x, int y) {
         POINT p{x, y};
@@ -41,7 +42,8 @@ protected:
 
 TEST_F(InputTest, MouseGoesToTheChildUnderThePointInClientCoordinates) {
     HWND panel = MakePanel(100, 100);
-    HWND child = CreateWindowExA(0, "Panel", "", WS_CHILD | WS_VISIBLE, 50, 60, 40, 20, panel, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Panel", "", WS_CHILD | WS_VISIBLE, 50, 60, 40, 20, panel,
+                                 nullptr, nullptr, nullptr);
     PumpUntilIdle();
     LPARAM where = 0;
     HWND who = nullptr;
@@ -127,8 +129,8 @@ TEST_F(InputTest, DraggingTheSurfaceByHtCaptionMovesTheWindowByTheMouseMovement)
 }
 
 TEST_F(InputTest, ARealCaptionDragsToo) {
-    HWND w = CreateWindowExA(0, "Panel", "Title", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200, 200, 100,
-                             nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "Panel", "Title", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                             300, 200, 200, 100, nullptr, nullptr, nullptr, nullptr);
     PumpUntilIdle();
     POINT p{340, 208};
     InjectMouse(WM_LBUTTONDOWN, p);
@@ -154,7 +156,8 @@ TEST_F(InputTest, MinimiseAndRestore) {
     ASSERT_TRUE(GetWindowPlacement(panel, &wp));
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
     EXPECT_EQ(wp.rcNormalPosition.left, 100);
-    EXPECT_EQ(pelmo::gdi::FromPixel(screen.desktop().PixelAt(300, 200)), GetSysColor(COLOR_BACKGROUND));
+    EXPECT_EQ(pelmo::gdi::FromPixel(screen.desktop().PixelAt(300, 200)),
+              GetSysColor(COLOR_BACKGROUND));
     // A click where it was goes nowhere.
     rec.log.clear();
     InjectMouse(WM_LBUTTONDOWN, POINT{300, 200});
@@ -232,7 +235,8 @@ TEST_F(InputTest, TimersTickAtTheirPeriodAndCoalesce) {
     // The typical gap is the period: a late tick or two under load moves the count, not this.
     ASSERT_GE(at1.size(), 3u);
     std::vector<double> gaps;
-    for (size_t i = 1; i < at1.size(); ++i) gaps.push_back(std::chrono::duration<double, std::milli>(at1[i] - at1[i - 1]).count());
+    for (size_t i = 1; i < at1.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(at1[i] - at1[i - 1]).count());
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     EXPECT_GE(gaps[gaps.size() / 2], 15.0);
     EXPECT_LE(gaps[gaps.size() / 2], 35.0);
@@ -277,7 +281,8 @@ struct WindowThread {
             wc.lpszClassName = "ThreadWnd";
             RegisterClassA(&wc);
             tid = GetCurrentThreadId();
-            hwnd = CreateWindowExA(0, "ThreadWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            hwnd = CreateWindowExA(0, "ThreadWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
             MSG m;
             while (!stop) {
                 if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
@@ -330,8 +335,8 @@ TEST_F(InputTest, SendMessageAcrossThreadsRunsOnTheTargetThreadWithoutDeadlock) 
 }
 
 TEST_F(InputTest, StandardScrollBarSendsScrollMessages) {
-    HWND w = CreateWindowExA(0, "Panel", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_VISIBLE, 100, 100, 200, 200, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "Panel", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_VISIBLE, 100,
+                             100, 200, 200, nullptr, nullptr, nullptr, nullptr);
     PumpUntilIdle();
     RECT c;
     GetClientRect(w, &c);
@@ -380,7 +385,8 @@ TEST_F(InputTest, StandardScrollBarSendsScrollMessages) {
     GetScrollInfo(w, SB_VERT, &track);
     EXPECT_EQ(track.nTrackPos, got[0].second);
     // The arrows are drawn as raised buttons in the face colour.
-    EXPECT_EQ(pelmo::gdi::FromPixel(screen.desktop().PixelAt(x - 4, wr.top + 4)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pelmo::gdi::FromPixel(screen.desktop().PixelAt(x - 4, wr.top + 4)),
+              GetSysColor(COLOR_BTNFACE));
     ShowScrollBar(w, SB_VERT, FALSE);
     GetClientRect(w, &c);
     EXPECT_EQ(c.right, 198);
@@ -392,7 +398,8 @@ TEST_F(InputTest, SendingToAThreadThatEndsReturnsInsteadOfHanging) {
     std::atomic<bool> go{false};
     // The thread owns a window but never looks at its queue again, then ends.
     std::thread t([&] {
-        target = CreateWindowExA(0, "Panel", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        target = CreateWindowExA(0, "Panel", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
         while (!go) std::this_thread::yield();
         Sleep(50);
     });

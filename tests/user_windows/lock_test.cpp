@@ -39,7 +39,8 @@ struct Probe {
             }
             done->set_value();
         });
-        if (f.wait_for(std::chrono::seconds(3)) != std::future_status::ready) blocked.push_back(what);
+        if (f.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+            blocked.push_back(what);
     }
     void JoinAll() {
         for (auto& t : threads) t.join();
@@ -55,7 +56,8 @@ LRESULT CALLBACK ProbingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         std::snprintf(what, sizeof what, "message 0x%04X", msg);
         g_probe->Check(what, hwnd);
     }
-    if (msg == WM_LBUTTONDOWN) PostMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, lp);  // the panel's drag
+    if (msg == WM_LBUTTONDOWN)
+        PostMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, lp);  // the panel's drag
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -81,18 +83,21 @@ TEST(LockTest, NoWindowProcedureRunsUnderAPlatformLock) {
     g_probe = &probe;
     HHOOK hook = SetWindowsHookExA(WH_CBT, ProbingHook, nullptr, GetCurrentThreadId());
 
-    HWND panel = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "Probing", "panel", WS_POPUP | WS_CLIPCHILDREN,
-                                 100, 100, 436, 319, nullptr, nullptr, nullptr, nullptr);
+    HWND panel = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "Probing", "panel",
+                                 WS_POPUP | WS_CLIPCHILDREN, 100, 100, 436, 319, nullptr, nullptr,
+                                 nullptr, nullptr);
     ASSERT_TRUE(panel);
     probe.panel = panel;
-    HWND child = CreateWindowExA(0, "Probing", "", WS_CHILD | WS_VISIBLE, 370, 5, 50, 20, panel, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Probing", "", WS_CHILD | WS_VISIBLE, 370, 5, 50, 20, panel,
+                                 nullptr, nullptr, nullptr);
     ShowWindow(panel, SW_SHOW);
     UpdateWindow(panel);
     PumpUntilIdle();
     SetFocus(child);
     SetWindowPos(panel, HWND_TOP, 120, 110, 440, 320, 0);
     MoveWindow(panel, 100, 100, 436, 319, TRUE);
-    RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
+    RedrawWindow(panel, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
     SetWindowTextA(panel, "PelmoTV");
     EnableWindow(child, FALSE);
     EnableWindow(child, TRUE);

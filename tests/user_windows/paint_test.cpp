@@ -31,8 +31,8 @@ protected:
     // The control panel's shape: a caption-less pop-up with a modal frame.
     HWND MakePanel(int x = 40, int y = 30) {
         int fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
-        return CreateWindowExA(WS_EX_DLGMODALFRAME, "Panel", "panel", WS_POPUP | WS_CLIPCHILDREN, x, y, 430 + 2 * fx,
-                               313 + 2 * fy, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(WS_EX_DLGMODALFRAME, "Panel", "panel", WS_POPUP | WS_CLIPCHILDREN, x,
+                               y, 430 + 2 * fx, 313 + 2 * fy, nullptr, nullptr, nullptr, nullptr);
     }
     // A screen pixel at client point (x, y) of `hwnd`.
     COLORREF ClientPixel(HWND hwnd, int x, int y) {
@@ -68,7 +68,8 @@ bool XorEraseHandler(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 
 TEST_F(PaintTest, EraseClippedByXorRegionAndChildrenKeepsThePicture) {
     HWND panel = MakePanel();
-    HWND child = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 370, 5, 50, 20, panel, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 370, 5, 50, 20, panel,
+                                 nullptr, nullptr, nullptr);
     rec.handler = XorEraseHandler;
     ShowWindow(panel, SW_SHOW);
     // Drawn before the first paint: the erase must not touch either.
@@ -100,7 +101,9 @@ TEST_F(PaintTest, ModalFrameIsDrawnInTheClassicLook) {
     PumpUntilIdle();
     RECT r;
     GetWindowRect(panel, &r);
-    auto at = [&](int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(r.left + x, r.top + y)); };
+    auto at = [&](int x, int y) {
+        return pelmo::gdi::FromPixel(screen.desktop().PixelAt(r.left + x, r.top + y));
+    };
     int w = r.right - r.left, h = r.bottom - r.top;
     EXPECT_EQ(at(0, 0), GetSysColor(COLOR_3DLIGHT));
     EXPECT_EQ(at(1, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -112,14 +115,17 @@ TEST_F(PaintTest, ModalFrameIsDrawnInTheClassicLook) {
 
 TEST_F(PaintTest, CaptionWithTitleAndCloseBox) {
     for (DWORD ex : {0u, static_cast<unsigned>(WS_EX_TOOLWINDOW)}) {
-        HWND w = CreateWindowExA(ex, "Panel", "Title", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 50, 200, 120,
-                                 nullptr, nullptr, nullptr, nullptr);
+        HWND w =
+            CreateWindowExA(ex, "Panel", "Title", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                            50, 50, 200, 120, nullptr, nullptr, nullptr, nullptr);
         PumpUntilIdle();
         RECT r;
         GetWindowRect(w, &r);
         int f = GetSystemMetrics(SM_CXDLGFRAME);
         int cap = GetSystemMetrics(ex ? SM_CYSMCAPTION : SM_CYCAPTION);
-        auto at = [&](int x, int y) { return pelmo::gdi::FromPixel(screen.desktop().PixelAt(r.left + x, r.top + y)); };
+        auto at = [&](int x, int y) {
+            return pelmo::gdi::FromPixel(screen.desktop().PixelAt(r.left + x, r.top + y));
+        };
         EXPECT_EQ(at(100, f + 1), GetSysColor(COLOR_ACTIVECAPTION)) << ex;
         // Some of the title's pixels are near the caption text colour (white).
         int text = 0;
@@ -131,10 +137,15 @@ TEST_F(PaintTest, CaptionWithTitleAndCloseBox) {
         EXPECT_GT(text, 5) << ex << " " << FailShot(screen.desktop(), "caption");
         // The close box: a grey face with a dark cross, hit-tested as HTCLOSE.
         int bx = 200 - f - 2 - (cap - 5 + 2) / 2 - 1, by = f + 2 + (cap - 5) / 2;
-        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + bx, r.top + by)), HTCLOSE) << ex;
-        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 40, r.top + f + 3)), HTCAPTION) << ex;
-        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 100, r.top + 100)), HTCLIENT) << ex;
-        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 100)), HTBORDER) << ex;
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + bx, r.top + by)), HTCLOSE)
+            << ex;
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 40, r.top + f + 3)),
+                  HTCAPTION)
+            << ex;
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 100, r.top + 100)), HTCLIENT)
+            << ex;
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 100)), HTBORDER)
+            << ex;
         int dark = 0;
         for (int x = bx - 4; x <= bx + 4; ++x)
             for (int y = by - 4; y <= by + 4; ++y) dark += at(x, y) == GetSysColor(COLOR_BTNTEXT);
@@ -144,7 +155,8 @@ TEST_F(PaintTest, CaptionWithTitleAndCloseBox) {
 }
 
 TEST_F(PaintTest, InvalidationValidationAndUpdateNow) {
-    HWND w = CreateWindowExA(0, "White", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "White", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                             nullptr, nullptr, nullptr);
     PumpUntilIdle();
     RECT paint{};
     rec.handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -198,7 +210,8 @@ TEST_F(PaintTest, InvalidationValidationAndUpdateNow) {
 }
 
 TEST_F(PaintTest, CaretInvertsItsRectangleAndGivesWayToPainting) {
-    HWND w = CreateWindowExA(0, "White", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "White", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                             nullptr, nullptr, nullptr);
     PumpUntilIdle();
     const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
     ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
@@ -233,9 +246,12 @@ TEST_F(PaintTest, CaretInvertsItsRectangleAndGivesWayToPainting) {
 }
 
 TEST_F(PaintTest, SiblingsInFrontAreClippedOut) {
-    HWND p = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND below = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, p, nullptr, nullptr, nullptr);
-    HWND above = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, p, nullptr, nullptr, nullptr);
+    HWND p = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    HWND below = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, p,
+                                 nullptr, nullptr, nullptr);
+    HWND above = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, p,
+                                 nullptr, nullptr, nullptr);
     PumpUntilIdle();
     Fill(above, RECT{0, 0, 100, 100}, kBlue);
     Fill(below, RECT{0, 0, 100, 100}, kRed);
@@ -277,7 +293,8 @@ TEST_F(PaintTest, WindowDcFromAnotherThreadWhileTheUiThreadPaints) {
     info.h.biPlanes = 1;
     info.h.biBitCount = 8;
     info.h.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i) info.pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    for (int i = 0; i < 256; ++i)
+        info.pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
     std::thread capture([&] {
@@ -285,8 +302,8 @@ TEST_F(PaintTest, WindowDcFromAnotherThreadWhileTheUiThreadPaints) {
         for (int n = 0; n < 200 && !stop; ++n) {
             std::fill(bits.begin(), bits.end(), static_cast<BYTE>(n % 2 ? 100 : 101));
             HDC dc = GetDC(panel);
-            SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, bits.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                              DIB_RGB_COLORS);
+            SetDIBitsToDevice(dc, 5, 5, 360, 288, 0, 0, 0, 288, bits.data(),
+                              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
             ReleaseDC(panel, dc);
             ++frames;
         }

@@ -27,10 +27,11 @@ protected:
 };
 
 TEST_F(WindowsTest, CreationAndDestructionMessagesComeInOrder) {
-    HWND top = CreateWindowExA(0, "TestWnd", "top", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND top = CreateWindowExA(0, "TestWnd", "top", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(top);
-    HWND child = CreateWindowExA(0, "TestWnd", "c", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top, reinterpret_cast<HMENU>(7),
-                                 nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "TestWnd", "c", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
     ASSERT_TRUE(child);
     EXPECT_LT(rec.IndexOf(top, WM_NCCREATE), rec.IndexOf(top, WM_CREATE));
     EXPECT_LT(rec.IndexOf(top, WM_CREATE), rec.IndexOf(top, WM_SIZE));
@@ -50,16 +51,22 @@ TEST_F(WindowsTest, CreationAndDestructionMessagesComeInOrder) {
 }
 
 TEST_F(WindowsTest, CreationFailsCleanly) {
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
-    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
     // WM_CREATE returning -1 leaves no window behind.
     rec.handler = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
         if (m != WM_CREATE) return false;
         *r = -1;
         return true;
     };
-    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
     ASSERT_FALSE(rec.log.empty());
     EXPECT_FALSE(IsWindow(rec.log.back().first));
     EXPECT_TRUE(rec.Has(rec.log.back().first, WM_NCDESTROY));
@@ -67,8 +74,9 @@ TEST_F(WindowsTest, CreationFailsCleanly) {
 
 TEST_F(WindowsTest, ModalFrameGeometry) {
     int fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
-    HWND w = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "TestWnd", "panel", WS_POPUP | WS_CLIPCHILDREN, 100, 50,
-                             430 + 2 * fx, 313 + 2 * fy, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, "TestWnd", "panel",
+                             WS_POPUP | WS_CLIPCHILDREN, 100, 50, 430 + 2 * fx, 313 + 2 * fy,
+                             nullptr, nullptr, nullptr, nullptr);
     RECT c, r;
     GetClientRect(w, &c);
     GetWindowRect(w, &r);
@@ -82,8 +90,8 @@ TEST_F(WindowsTest, ModalFrameGeometry) {
     ScreenToClient(w, &p);
     EXPECT_EQ(p.x, 0);
     // A caption adds its height above the client area.
-    HWND cap = CreateWindowExA(0, "TestWnd", "cap", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND cap = CreateWindowExA(0, "TestWnd", "cap", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200,
+                               100, nullptr, nullptr, nullptr, nullptr);
     POINT q{0, 0};
     ClientToScreen(cap, &q);
     EXPECT_EQ(q.y, fy + GetSystemMetrics(SM_CYCAPTION));
@@ -100,9 +108,12 @@ TEST_F(WindowsTest, ModalFrameGeometry) {
 }
 
 TEST_F(WindowsTest, ZOrderAndSetWindowPosFlags) {
-    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND a = CreateWindowExA(0, "TestWnd", "a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, p, nullptr, nullptr, nullptr);
-    HWND b = CreateWindowExA(0, "TestWnd", "b", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, p, nullptr, nullptr, nullptr);
+    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    HWND a = CreateWindowExA(0, "TestWnd", "a", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, p, nullptr,
+                             nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "TestWnd", "b", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, p, nullptr,
+                             nullptr, nullptr);
     EXPECT_EQ(GetWindow(p, GW_CHILD), b);  // the newest is in front
     EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
     SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -127,8 +138,10 @@ TEST_F(WindowsTest, ZOrderAndSetWindowPosFlags) {
 }
 
 TEST_F(WindowsTest, EnableWindowAndFocus) {
-    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND c = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, p, nullptr, nullptr, nullptr);
+    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    HWND c = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, p, nullptr,
+                             nullptr, nullptr);
     SetFocus(c);
     EXPECT_EQ(GetFocus(), c);
     EXPECT_TRUE(rec.Has(c, WM_SETFOCUS));
@@ -154,8 +167,10 @@ LRESULT CALLBACK Subclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(WindowsTest, SubclassingReplacesAndChainsTheProcedure) {
-    HWND w = CreateWindowExA(0, "TestWnd", "x", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
-    g_before = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
+    HWND w = CreateWindowExA(0, "TestWnd", "x", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                             nullptr);
+    g_before = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
     EXPECT_EQ(g_before, RecordingProc);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)), Subclass);
     EXPECT_EQ(SendMessageA(w, WM_USER + 1, 0, 0), 42);
@@ -187,8 +202,8 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
         auto* c = reinterpret_cast<CBT_CREATEWNDA*>(lp);
         EXPECT_STREQ(c->lpcs->lpszName, "hooked");
         if (g_refuse) return 1;
-        g_classProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(reinterpret_cast<HWND>(wp), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Attached)));
+        g_classProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            reinterpret_cast<HWND>(wp), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Attached)));
     }
     return CallNextHookEx(g_hook, code, wp, lp);
 }
@@ -196,7 +211,8 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
 TEST_F(WindowsTest, CbtHookSeesCreationFirstAndCanRefuseIt) {
     g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
     ASSERT_TRUE(g_hook);
-    HWND w = CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
     ASSERT_TRUE(w);
     EXPECT_TRUE(g_sawNcCreate);
     EXPECT_TRUE(rec.Has(w, WM_NCCREATE));  // through the class procedure as well
@@ -205,18 +221,23 @@ TEST_F(WindowsTest, CbtHookSeesCreationFirstAndCanRefuseIt) {
     EXPECT_EQ(g_cbt[0], HCBT_CREATEWND);
     EXPECT_EQ(g_cbt[1], HCBT_DESTROYWND);
     g_refuse = true;
-    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "TestWnd", "hooked", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
     g_refuse = false;
     EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
     g_cbt.clear();
-    HWND plain = CreateWindowExA(0, "TestWnd", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND plain = CreateWindowExA(0, "TestWnd", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
     EXPECT_TRUE(g_cbt.empty());
     DestroyWindow(plain);
 }
 
 TEST_F(WindowsTest, ScrollWindowMovesChildrenAndRepaints) {
-    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND c = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 10, 50, 20, 20, p, nullptr, nullptr, nullptr);
+    HWND p = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    HWND c = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 10, 50, 20, 20, p, nullptr,
+                             nullptr, nullptr);
     PumpUntilIdle();
     ScrollWindow(p, 0, -30, nullptr, nullptr);
     RECT r;
@@ -229,7 +250,8 @@ TEST_F(WindowsTest, ScrollWindowMovesChildrenAndRepaints) {
 }
 
 TEST_F(WindowsTest, TextFontIconAndData) {
-    HWND w = CreateWindowExA(0, "TestWnd", "first", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "TestWnd", "first", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                             nullptr, nullptr);
     char buf[16];
     EXPECT_EQ(GetWindowTextA(w, buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "first");
@@ -259,16 +281,17 @@ TEST_F(WindowsTest, SystemMetricsColoursAndWorkArea) {
     struct {
         int index;
         COLORREF colour;
-    } cases[] = {{COLOR_BTNFACE, RGB(192, 192, 192)}, {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+    } cases[] = {{COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_BTNSHADOW, RGB(128, 128, 128)},
                  {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)}, {COLOR_3DDKSHADOW, RGB(0, 0, 0)},
-                 {COLOR_WINDOW, RGB(255, 255, 255)}, {COLOR_GRAYTEXT, RGB(128, 128, 128)}};
+                 {COLOR_WINDOW, RGB(255, 255, 255)},       {COLOR_GRAYTEXT, RGB(128, 128, 128)}};
     for (auto& c : cases) EXPECT_EQ(GetSysColor(c.index), c.colour) << c.index;
     RECT wa{};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &wa, 0));
     EXPECT_EQ(wa.right, 1024);
     EXPECT_EQ(wa.bottom, 768);
 
-    HWND w = CreateWindowExA(0, "TestWnd", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "TestWnd", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                             nullptr);
     int index = COLOR_BTNFACE;
     COLORREF grey = RGB(212, 208, 200);
     SetSysColors(1, &index, &grey);
@@ -282,8 +305,10 @@ TEST_F(WindowsTest, SystemMetricsColoursAndWorkArea) {
 TEST_F(WindowsTest, WindowsEndWithTheirThread) {
     HWND top = nullptr, child = nullptr;
     std::thread t([&] {
-        top = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-        child = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+        top = CreateWindowExA(0, "TestWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, nullptr, nullptr);
+        child = CreateWindowExA(0, "TestWnd", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top, nullptr,
+                                nullptr, nullptr);
         SetTimer(top, 1, 10, nullptr);
     });
     t.join();

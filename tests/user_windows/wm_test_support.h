@@ -58,7 +58,8 @@ inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-inline void RegisterTestClass(const char* name, HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+inline void RegisterTestClass(const char* name,
+                              HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                               UINT style = 0) {
     WNDCLASSA wc{};
     wc.style = style;
@@ -84,7 +85,8 @@ inline int PumpUntilIdle(bool timers = false, int limit = 10000) {
 
 inline std::string FailShot(pelmo::display::HeadlessDesktop& desktop, const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir ? dir : "/tmp") + "/" + name + "-" + std::to_string(::getpid()) + ".png";
+    std::string path =
+        std::string(dir ? dir : "/tmp") + "/" + name + "-" + std::to_string(::getpid()) + ".png";
     desktop.Screenshot(path);
     return path;
 }

@@ -21,12 +21,12 @@ struct Box {
 // Catches the boxes ReportError shows instead of putting them on the screen.
 class BoxRecorder {
 public:
-    BoxRecorder()
-    {
-        previous_ = PelmoSetMessageBoxHandler([this](HWND owner, const char* text, const char* caption, UINT type) {
-            boxes.push_back({owner, text, caption, type});
-            return IDOK;
-        });
+    BoxRecorder() {
+        previous_ = PelmoSetMessageBoxHandler(
+            [this](HWND owner, const char* text, const char* caption, UINT type) {
+                boxes.push_back({owner, text, caption, type});
+                return IDOK;
+            });
     }
     ~BoxRecorder() { PelmoSetMessageBoxHandler(previous_); }
 
@@ -36,8 +36,7 @@ private:
     PelmoMessageBoxHandler previous_;
 };
 
-TEST(ReportErrorTest, ShowsAnOwnerlessWarningBoxWithoutAnApplication)
-{
+TEST(ReportErrorTest, ShowsAnOwnerlessWarningBoxWithoutAnApplication) {
     ASSERT_EQ(AfxGetApp(), nullptr);
     BoxRecorder recorder;
     ReportError("Couldn't load DMAPOOL VxD");
@@ -50,8 +49,7 @@ TEST(ReportErrorTest, ShowsAnOwnerlessWarningBoxWithoutAnApplication)
     EXPECT_EQ(recorder.boxes[1].text, "chip at 5");
 }
 
-TEST(ReportErrorTest, CutsTheTextToItsBuffer)
-{
+TEST(ReportErrorTest, CutsTheTextToItsBuffer) {
     BoxRecorder recorder;
     const std::string longText(20000, 'x');
     ReportError("%s", longText.c_str());
@@ -59,8 +57,7 @@ TEST(ReportErrorTest, CutsTheTextToItsBuffer)
     EXPECT_EQ(recorder.boxes[0].text, std::string(8191, 'x'));
 }
 
-TEST(ReportErrorTest, IsOwnedByTheApplicationsMainWindow)
-{
+TEST(ReportErrorTest, IsOwnedByTheApplicationsMainWindow) {
     CWinApp app("PelmoUtilTest");
     BoxRecorder recorder;
     ReportError("no main window yet");

@@ -16,16 +16,15 @@ namespace {
 // Records the slice of every try the calling thread makes, then really tries.
 thread_local std::vector<DWORD> t_slices;
 
-BOOL RecordingTry(CSingleLock* lock, DWORD slice)
-{
+BOOL RecordingTry(CSingleLock* lock, DWORD slice) {
     t_slices.push_back(slice);
     return lock->Lock(slice);
 }
 
 class SliceRecorder {
 public:
-    explicit SliceRecorder(LockPumpingTry tryLock = &RecordingTry) : previous_(SetLockPumpingTry(tryLock))
-    {
+    explicit SliceRecorder(LockPumpingTry tryLock = &RecordingTry)
+        : previous_(SetLockPumpingTry(tryLock)) {
         t_slices.clear();
     }
     ~SliceRecorder() { SetLockPumpingTry(previous_); }
@@ -38,8 +37,8 @@ private:
 class Holder {
 public:
     explicit Holder(CMutex& mutex)
-        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), held_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
-    {
+        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          held_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
         thread_ = std::thread([this, &mutex] {
             CSingleLock lock(&mutex, TRUE);
             SetEvent(held_);
@@ -48,8 +47,7 @@ public:
         });
         WaitForSingleObject(held_, INFINITE);
     }
-    ~Holder()
-    {
+    ~Holder() {
         Release();
         thread_.join();
         CloseHandle(release_);
@@ -64,8 +62,7 @@ private:
     std::thread thread_;
 };
 
-TEST(LockPumpingTest, UncontendedLockTakesOneTry)
-{
+TEST(LockPumpingTest, UncontendedLockTakesOneTry) {
     CMutex mutex;
     SliceRecorder recorder;
     CSingleLock lock(&mutex, FALSE);
@@ -74,8 +71,7 @@ TEST(LockPumpingTest, UncontendedLockTakesOneTry)
     EXPECT_EQ(t_slices, (std::vector<DWORD>{2}));
 }
 
-TEST(LockPumpingTest, TimeoutFiveFailsAfterTwoThenFourMs)
-{
+TEST(LockPumpingTest, TimeoutFiveFailsAfterTwoThenFourMs) {
     CMutex mutex;
     Holder holder(mutex);
     SliceRecorder recorder;
@@ -85,8 +81,7 @@ TEST(LockPumpingTest, TimeoutFiveFailsAfterTwoThenFourMs)
     EXPECT_EQ(t_slices, (std::vector<DWORD>{2, 4}));
 }
 
-TEST(LockPumpingTest, TimeoutZeroFailsAfterOneTry)
-{
+TEST(LockPumpingTest, TimeoutZeroFailsAfterOneTry) {
     CMutex mutex;
     Holder holder(mutex);
     SliceRecorder recorder;
@@ -95,8 +90,7 @@ TEST(LockPumpingTest, TimeoutZeroFailsAfterOneTry)
     EXPECT_EQ(t_slices, (std::vector<DWORD>{2}));
 }
 
-TEST(LockPumpingTest, RecursiveLockPassesAtOnce)
-{
+TEST(LockPumpingTest, RecursiveLockPassesAtOnce) {
     CMutex mutex;
     CSingleLock outer(&mutex, TRUE);
     ASSERT_TRUE(outer.IsLocked());
@@ -119,14 +113,12 @@ TEST(LockPumpingTest, RecursiveLockPassesAtOnce)
 
 // A try that never succeeds until the given count, without spending real time.
 thread_local int t_failuresLeft = 0;
-BOOL FailingTry(CSingleLock*, DWORD slice)
-{
+BOOL FailingTry(CSingleLock*, DWORD slice) {
     t_slices.push_back(slice);
     return t_failuresLeft-- <= 0;
 }
 
-TEST(LockPumpingTest, SlicesDoubleUpTo2048AndStartAgain)
-{
+TEST(LockPumpingTest, SlicesDoubleUpTo2048AndStartAgain) {
     SliceRecorder recorder(&FailingTry);
     CMutex mutex;
     CSingleLock lock(&mutex, FALSE);
@@ -152,8 +144,7 @@ TEST(LockPumpingTest, SlicesDoubleUpTo2048AndStartAgain)
 std::atomic<HANDLE> g_releaseOnMessage{nullptr};
 std::atomic<DWORD> g_handledOnThread{0};
 
-LRESULT CALLBACK ReleasingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ReleasingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP) {
         g_handledOnThread = GetCurrentThreadId();
         SetEvent(g_releaseOnMessage.load());
@@ -166,8 +157,7 @@ LRESULT CALLBACK ReleasingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 }
 
 
-TEST(LockPumpingTest, WaitingThreadKeepsDispatchingItsMessages)
-{
+TEST(LockPumpingTest, WaitingThreadKeepsDispatchingItsMessages) {
     HWND window = PelmoCreateBareWindow(&ReleasingWindowProc);
     ASSERT_NE(window, nullptr);
     CMutex mutex;
@@ -187,8 +177,7 @@ TEST(LockPumpingTest, WaitingThreadKeepsDispatchingItsMessages)
     PelmoDestroyBareWindow(window);
 }
 
-TEST(PumpMessagesTest, DispatchesEverythingWaiting)
-{
+TEST(PumpMessagesTest, DispatchesEverythingWaiting) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HWND window = PelmoCreateBareWindow(&ReleasingWindowProc);
     ASSERT_NE(window, nullptr);
@@ -203,8 +192,7 @@ TEST(PumpMessagesTest, DispatchesEverythingWaiting)
     CloseHandle(event);
 }
 
-TEST(PowerOffMessageTest, IsRegisteredBeforeMain)
-{
+TEST(PowerOffMessageTest, IsRegisteredBeforeMain) {
     EXPECT_GE(g_powerOffMessage, 0xC000u);
     EXPECT_EQ(g_powerOffMessage, RegisterWindowMessageA("RWMPELMOTVAVIWRITERPOWEROFF"));
 }

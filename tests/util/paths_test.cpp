@@ -16,22 +16,18 @@ namespace fs = std::filesystem;
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string pattern = (fs::temp_directory_path() / "pelmo-util-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(path_, ignored);
     }
     const fs::path& path() const { return path_; }
-    std::string File(const std::string& name, const std::string& content = "x") const
-    {
+    std::string File(const std::string& name, const std::string& content = "x") const {
         const fs::path file = path_ / name;
         std::ofstream(file) << content;
         return file.string();
@@ -47,8 +43,7 @@ public:
     ~CommandLineOverride() { PelmoOverrideCommandLine(nullptr); }
 };
 
-TEST(GetProgramPathTest, TakesThePathFromTheCommandLine)
-{
+TEST(GetProgramPathTest, TakesThePathFromTheCommandLine) {
     const struct {
         const char* line;
         const char* expected;
@@ -68,16 +63,14 @@ TEST(GetProgramPathTest, TakesThePathFromTheCommandLine)
     }
 }
 
-TEST(GetProgramPathTest, NamesThisProgramByDefault)
-{
+TEST(GetProgramPathTest, NamesThisProgramByDefault) {
     const CString path = GetProgramPath();
     ASSERT_FALSE(path.IsEmpty());
     EXPECT_EQ(static_cast<LPCTSTR>(path)[0], '/');
     EXPECT_TRUE(fs::exists(static_cast<LPCTSTR>(path)));
 }
 
-TEST(ChangeExtensionTest, ReplacesOrAddsTheExtension)
-{
+TEST(ChangeExtensionTest, ReplacesOrAddsTheExtension) {
     const struct {
         const char* path;
         const char* extension;
@@ -102,8 +95,7 @@ TEST(ChangeExtensionTest, ReplacesOrAddsTheExtension)
     }
 }
 
-TEST(GetFileNamePartTest, GivesTheLastComponent)
-{
+TEST(GetFileNamePartTest, GivesTheLastComponent) {
     const struct {
         const char* path;
         const char* expected;
@@ -119,8 +111,7 @@ TEST(GetFileNamePartTest, GivesTheLastComponent)
         EXPECT_STREQ(GetFileNamePart(CString(c.path)), c.expected) << c.path;
 }
 
-TEST(DeleteFileIfExistsTest, RemovesAReadOnlyFile)
-{
+TEST(DeleteFileIfExistsTest, RemovesAReadOnlyFile) {
     TempDir dir;
     const std::string file = dir.File("PelmoCCD.cnl");
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -128,8 +119,7 @@ TEST(DeleteFileIfExistsTest, RemovesAReadOnlyFile)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(DeleteFileIfExistsTest, KeepsTheCaseOfTheName)
-{
+TEST(DeleteFileIfExistsTest, KeepsTheCaseOfTheName) {
     TempDir dir;
     const std::string upper = dir.File("PelmoCCD.cnl", "mine");
     const std::string lower = dir.File("pelmoccd.cnl", "someone else's");
@@ -138,8 +128,7 @@ TEST(DeleteFileIfExistsTest, KeepsTheCaseOfTheName)
     EXPECT_TRUE(fs::exists(lower));
 }
 
-TEST(DeleteFileIfExistsTest, FoldsDoubledSeparators)
-{
+TEST(DeleteFileIfExistsTest, FoldsDoubledSeparators) {
     TempDir dir;
     const std::string file = dir.File("a.cnl");
     const std::string doubled = dir.path().string() + "////a.cnl";
@@ -147,12 +136,10 @@ TEST(DeleteFileIfExistsTest, FoldsDoubledSeparators)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(DeleteFileIfExistsTest, HandlesPathsLongerThanMaxPath)
-{
+TEST(DeleteFileIfExistsTest, HandlesPathsLongerThanMaxPath) {
     TempDir dir;
     fs::path folder = dir.path();
-    while (folder.string().size() < 400)
-        folder /= std::string(60, 'd');
+    while (folder.string().size() < 400) folder /= std::string(60, 'd');
     fs::create_directories(folder);
     const std::string file = (folder / "PelmoCCD.cnl").string();
     std::ofstream(file) << "x";
@@ -162,8 +149,7 @@ TEST(DeleteFileIfExistsTest, HandlesPathsLongerThanMaxPath)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(DeleteFileIfExistsTest, LeavesFoldersAndLinkTargetsAlone)
-{
+TEST(DeleteFileIfExistsTest, LeavesFoldersAndLinkTargetsAlone) {
     TempDir dir;
     const fs::path folder = dir.path() / "folder";
     fs::create_directory(folder);
@@ -190,8 +176,7 @@ struct FakeDisk {
     static inline BOOL ok = TRUE;
     static inline DWORD sectorsPerCluster = 8, bytesPerSector = 512, freeClusters = 1000;
 
-    static BOOL Query(LPCTSTR queried, LPDWORD spc, LPDWORD bps, LPDWORD freeCount, LPDWORD total)
-    {
+    static BOOL Query(LPCTSTR queried, LPDWORD spc, LPDWORD bps, LPDWORD freeCount, LPDWORD total) {
         root = queried ? queried : "(null)";
         *spc = sectorsPerCluster;
         *bps = bytesPerSector;
@@ -203,8 +188,7 @@ struct FakeDisk {
 
 class GetDiskFreeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FakeDisk::root.clear();
         FakeDisk::ok = TRUE;
         FakeDisk::sectorsPerCluster = 8;
@@ -217,8 +201,7 @@ protected:
     DiskFreeQuery previous_ = nullptr;
 };
 
-TEST_F(GetDiskFreeTest, ComputesTheProductAndSaturates)
-{
+TEST_F(GetDiskFreeTest, ComputesTheProductAndSaturates) {
     TempDir dir;
     const CString path(dir.File("a.avi").c_str());
     const struct {
@@ -227,7 +210,7 @@ TEST_F(GetDiskFreeTest, ComputesTheProductAndSaturates)
     } cases[] = {
         {8, 512, 1000, 4096000},
         {1, 4096, 1048575, 0xFFFFF000u},
-        {8, 512, 0x00100000, 0xFFFFFFFFu},  // exactly 4 GiB: one byte too many for 32 bits
+        {8, 512, 0x00100000, 0xFFFFFFFFu},     // exactly 4 GiB: one byte too many for 32 bits
         {64, 4096, 0xFFFFFFFFu, 0xFFFFFFFFu},  // a big disk is never taken for a full one
         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {8, 512, 0, 1048576},  // nothing free reads as "unknown"
@@ -240,16 +223,14 @@ TEST_F(GetDiskFreeTest, ComputesTheProductAndSaturates)
     }
 }
 
-TEST_F(GetDiskFreeTest, UnknownWhenEmptyOrTheQueryFails)
-{
+TEST_F(GetDiskFreeTest, UnknownWhenEmptyOrTheQueryFails) {
     EXPECT_EQ(GetDiskFree(CString("")), 1048576u);
     EXPECT_TRUE(FakeDisk::root.empty());  // not even asked
     FakeDisk::ok = FALSE;
     EXPECT_EQ(GetDiskFree(CString("/")), 1048576u);
 }
 
-TEST_F(GetDiskFreeTest, QueriesTheNearestExistingFolder)
-{
+TEST_F(GetDiskFreeTest, QueriesTheNearestExistingFolder) {
     TempDir dir;
     const std::string folder = dir.path().string();
     fs::create_directory(dir.path() / "rec");
@@ -271,12 +252,12 @@ TEST_F(GetDiskFreeTest, QueriesTheNearestExistingFolder)
     }
 }
 
-TEST(GetDiskFreeRealTest, ReportsTheFilesystemsFreeSpace)
-{
+TEST(GetDiskFreeRealTest, ReportsTheFilesystemsFreeSpace) {
     TempDir dir;
     const DWORD free = GetDiskFree(CString((dir.path() / "missing.avi").string().c_str()));
     const fs::space_info space = fs::space(dir.path());
-    const unsigned long long expected = std::min<unsigned long long>(space.available, 0xFFFFFFFFull);
+    const unsigned long long expected =
+        std::min<unsigned long long>(space.available, 0xFFFFFFFFull);
     // Other processes write meanwhile; the figure must still be of the same disk.
     EXPECT_NEAR(static_cast<double>(free), static_cast<double>(expected), 64.0 * 1024 * 1024);
 }

@@ -19,8 +19,7 @@ struct ReplaceCase {
     const char* first;
 };
 
-TEST(PelmoStringTest, ReplaceAllAndFirst)
-{
+TEST(PelmoStringTest, ReplaceAllAndFirst) {
     const ReplaceCase cases[] = {
         // Four backslashes in a row leave two after one pass: replaced text is not rescanned.
         {"a\\\\\\\\b", "\\\\", "\\", "a\\\\b", "a\\\\\\b"},
@@ -48,8 +47,7 @@ TEST(PelmoStringTest, ReplaceAllAndFirst)
     }
 }
 
-TEST(PelmoStringTest, ReturnedCopyIsIndependent)
-{
+TEST(PelmoStringTest, ReturnedCopyIsIndependent) {
     PelmoString text("a-b");
     PelmoString copy = text.ReplaceAll("-", "+");
     copy.ReplaceAll("+", "*");
@@ -57,8 +55,7 @@ TEST(PelmoStringTest, ReturnedCopyIsIndependent)
     EXPECT_STREQ(copy, "a*b");
 }
 
-TEST(PelmoStringTest, LeftRightMidWrapTheStringOperations)
-{
+TEST(PelmoStringTest, LeftRightMidWrapTheStringOperations) {
     const PelmoString text("PelmoCCD");
     EXPECT_STREQ(text.Left(5), "Pelmo");
     EXPECT_STREQ(text.Left(0), "");
@@ -70,8 +67,7 @@ TEST(PelmoStringTest, LeftRightMidWrapTheStringOperations)
     EXPECT_STREQ(text.Mid(99), "");
 }
 
-TEST(PelmoStringTest, SerializeRoundTripsTheText)
-{
+TEST(PelmoStringTest, SerializeRoundTripsTheText) {
     std::string dir = (std::filesystem::temp_directory_path() / "pelmo-util-XXXXXX").string();
     ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string file = dir + "/text.bin";
@@ -99,14 +95,13 @@ TEST(PelmoStringTest, SerializeRoundTripsTheText)
     std::filesystem::remove_all(dir);
 }
 
-TEST(PercentTest, RoundsHalfUp)
-{
+TEST(PercentTest, RoundsHalfUp) {
     const struct {
         int total, part, expected;
     } cases[] = {
-        {839, 419, 50}, {839, 0, 0}, {839, 839, 100}, {839, 4, 0}, {839, 5, 1},
-        {200, 1, 1},    // 0.5 rounds up
-        {3, 1, 33},     {3, 2, 67},  {0, 5, 0},       // no total, no share
+        {839, 419, 50}, {839, 0, 0}, {839, 839, 100},
+        {839, 4, 0},    {839, 5, 1}, {200, 1, 1},  // 0.5 rounds up
+        {3, 1, 33},     {3, 2, 67},  {0, 5, 0},    // no total, no share
     };
     for (const auto& c : cases)
         EXPECT_EQ(Percent(c.total, c.part), c.expected) << c.total << " " << c.part;
@@ -118,21 +113,20 @@ struct Piece {
     bool operator==(const Piece&) const = default;
 };
 
-std::vector<Piece> Split(const char* text, const char* separators, int limit, std::string* leadingOut = nullptr)
-{
+std::vector<Piece> Split(const char* text, const char* separators, int limit,
+                         std::string* leadingOut = nullptr) {
     PelmoTokenArray tokens;
     CString leading("stale");
     Tokenize(CString(text), separators, limit, tokens, leading);
-    if (leadingOut)
-        *leadingOut = static_cast<LPCTSTR>(leading);
+    if (leadingOut) *leadingOut = static_cast<LPCTSTR>(leading);
     std::vector<Piece> pieces;
     for (const auto& token : tokens)
-        pieces.push_back({static_cast<LPCTSTR>(token->m_text), static_cast<LPCTSTR>(token->m_separators)});
+        pieces.push_back(
+            {static_cast<LPCTSTR>(token->m_text), static_cast<LPCTSTR>(token->m_separators)});
     return pieces;
 }
 
-TEST(TokenizeTest, SplitsAtRunsOfSeparators)
-{
+TEST(TokenizeTest, SplitsAtRunsOfSeparators) {
     std::string leading;
     EXPECT_EQ(Split(";;a;b;;c;", ";", -1, &leading),
               (std::vector<Piece>{{"a", ";"}, {"b", ";;"}, {"c", ";"}}));
@@ -151,15 +145,13 @@ TEST(TokenizeTest, SplitsAtRunsOfSeparators)
     EXPECT_EQ(Split("a;b", nullptr, -1), (std::vector<Piece>{{"a;b", ""}}));
 }
 
-TEST(TokenizeTest, LimitStopsTheSplit)
-{
+TEST(TokenizeTest, LimitStopsTheSplit) {
     EXPECT_EQ(Split("a;b;c;d", ";", 2), (std::vector<Piece>{{"a", ";"}, {"b", ";"}}));
     EXPECT_EQ(Split("a;b", ";", 5), (std::vector<Piece>{{"a", ";"}, {"b", ""}}));
     EXPECT_EQ(Split("a;b", ";", 0), (std::vector<Piece>{}));
 }
 
-TEST(TokenizeTest, AppendsToWhatTheArrayHolds)
-{
+TEST(TokenizeTest, AppendsToWhatTheArrayHolds) {
     PelmoTokenArray tokens;
     CString leading;
     Tokenize(CString("a b"), " ", -1, tokens, leading);
@@ -168,8 +160,7 @@ TEST(TokenizeTest, AppendsToWhatTheArrayHolds)
     EXPECT_STREQ(tokens[2]->m_text, "c");
 }
 
-TEST(GetTokenTest, Examples)
-{
+TEST(GetTokenTest, Examples) {
     const struct {
         const char* text;
         int index;
@@ -177,16 +168,10 @@ TEST(GetTokenTest, Examples)
         const char* expected;
     } cases[] = {
         {"a;;b", 2, ";", "b"},  // a doubled separator takes the general path
-        {"a;;b", 1, ";", "a"},
-        {"a;;b", 3, ";", ""},
-        {"a;b;c", 2, ";", "b"},
+        {"a;;b", 1, ";", "a"}, {"a;;b", 3, ";", ""},        {"a;b;c", 2, ";", "b"},
         {";a;b", 1, ";", "a"},  // leading separators are stripped
-        {"a;b;c", 4, ";", ""},
-        {"a;b;c", 0, ";", ""},
-        {"a;b;c", -1, ";", ""},
-        {"a;b;", 3, ";", ""},
-        {"12\tZDF", 2, "\t", "ZDF"},
-        {"x, y,,z", 3, ", ", "z"},
+        {"a;b;c", 4, ";", ""}, {"a;b;c", 0, ";", ""},       {"a;b;c", -1, ";", ""},
+        {"a;b;", 3, ";", ""},  {"12\tZDF", 2, "\t", "ZDF"}, {"x, y,,z", 3, ", ", "z"},
         {"", 1, ";", ""},
     };
     for (const auto& c : cases)

@@ -15,16 +15,11 @@ namespace {
 class CountingThread : public PelmoWinThread {
 public:
     CountingThread(PelmoThreadList* owner, BOOL finishAfterFirstStep, std::atomic<int>* destroyed)
-        : PelmoWinThread(owner), finish_(finishAfterFirstStep), destroyed_(destroyed)
-    {
+        : PelmoWinThread(owner), finish_(finishAfterFirstStep), destroyed_(destroyed) {}
+    ~CountingThread() override {
+        if (destroyed_) ++*destroyed_;
     }
-    ~CountingThread() override
-    {
-        if (destroyed_)
-            ++*destroyed_;
-    }
-    BOOL WorkStep() override
-    {
+    BOOL WorkStep() override {
         ++steps;
         Sleep(1);
         return finish_;
@@ -38,8 +33,7 @@ private:
     std::atomic<int>* destroyed_;
 };
 
-TEST(PelmoWinThreadTest, HasDynamicRunTimeClass)
-{
+TEST(PelmoWinThreadTest, HasDynamicRunTimeClass) {
     CRuntimeClass* cls = RUNTIME_CLASS(PelmoWinThread);
     EXPECT_STREQ(cls->m_lpszClassName, "PelmoWinThread");
     EXPECT_TRUE(cls->IsDerivedFrom(RUNTIME_CLASS(CWinThread)));
@@ -53,8 +47,7 @@ TEST(PelmoWinThreadTest, HasDynamicRunTimeClass)
     EXPECT_TRUE(StopWorkerThread(thread));
 }
 
-TEST(PelmoWinThreadTest, NullArgumentsAndNeverStartedThreads)
-{
+TEST(PelmoWinThreadTest, NullArgumentsAndNeverStartedThreads) {
     EXPECT_FALSE(StartWorkerThread(nullptr, THREAD_PRIORITY_NORMAL));
     EXPECT_FALSE(StopWorkerThread(nullptr));
     EXPECT_FALSE(IsWorkerThreadRunning(nullptr));
@@ -72,8 +65,7 @@ TEST(PelmoWinThreadTest, NullArgumentsAndNeverStartedThreads)
     EXPECT_EQ(destroyed, 2);
 }
 
-TEST(PelmoWinThreadTest, RegistersInItsOwnersListForItsLifetime)
-{
+TEST(PelmoWinThreadTest, RegistersInItsOwnersListForItsLifetime) {
     PelmoThreadList list;
     std::atomic<int> destroyed{0};
     auto* first = new CountingThread(&list, FALSE, &destroyed);
@@ -98,17 +90,14 @@ TEST(PelmoWinThreadTest, RegistersInItsOwnersListForItsLifetime)
 // dispatched: registering and unregistering must pump while they wait for the list.
 std::atomic<HANDLE> g_letGo{nullptr};
 
-LRESULT CALLBACK LetGoWindowProc(HWND, UINT message, WPARAM, LPARAM)
-{
-    if (message == WM_APP)
-        SetEvent(g_letGo.load());
+LRESULT CALLBACK LetGoWindowProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_APP) SetEvent(g_letGo.load());
     return 0;
 }
 
 class ListHolder {
 public:
-    explicit ListHolder(PelmoThreadList& list)
-    {
+    explicit ListHolder(PelmoThreadList& list) {
         HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         thread_ = std::thread([this, &list, held] {
             CSingleLock lock(&list.mutex, TRUE);
@@ -119,10 +108,8 @@ public:
         WaitForSingleObject(held, INFINITE);
         CloseHandle(held);
     }
-    ~ListHolder()
-    {
-        if (thread_.joinable())
-            thread_.join();
+    ~ListHolder() {
+        if (thread_.joinable()) thread_.join();
         CloseHandle(letGo_);
     }
     void Join() { thread_.join(); }
@@ -135,8 +122,7 @@ private:
     std::thread thread_;
 };
 
-TEST(PelmoWinThreadTest, RegistrationPumpsMessagesWhileTheListIsBusy)
-{
+TEST(PelmoWinThreadTest, RegistrationPumpsMessagesWhileTheListIsBusy) {
     HWND window = PelmoCreateBareWindow(&LetGoWindowProc);
     ASSERT_NE(window, nullptr);
     PelmoThreadList list;
@@ -163,8 +149,7 @@ TEST(PelmoWinThreadTest, RegistrationPumpsMessagesWhileTheListIsBusy)
     PelmoDestroyBareWindow(window);
 }
 
-TEST(PelmoWinThreadTest, BaseWorkStepWaitsForTheStopRequest)
-{
+TEST(PelmoWinThreadTest, BaseWorkStepWaitsForTheStopRequest) {
     PelmoThreadList list;
     auto* thread = new PelmoWinThread(&list);
     ASSERT_TRUE(StartWorkerThread(thread, THREAD_PRIORITY_NORMAL));
@@ -175,8 +160,7 @@ TEST(PelmoWinThreadTest, BaseWorkStepWaitsForTheStopRequest)
     EXPECT_EQ(list.threads.GetCount(), 0);
 }
 
-TEST(PelmoWinThreadTest, StopWorkerThreadDeletesAFinishedThreadWithoutWaiting)
-{
+TEST(PelmoWinThreadTest, StopWorkerThreadDeletesAFinishedThreadWithoutWaiting) {
     PelmoThreadList list;
     std::atomic<int> destroyed{0};
     auto* thread = new CountingThread(&list, TRUE, &destroyed);
@@ -192,13 +176,11 @@ TEST(PelmoWinThreadTest, StopWorkerThreadDeletesAFinishedThreadWithoutWaiting)
     EXPECT_EQ(list.threads.GetCount(), 0);
 }
 
-TEST(PelmoWinThreadTest, StopEndsABusyLoopBetweenSteps)
-{
+TEST(PelmoWinThreadTest, StopEndsABusyLoopBetweenSteps) {
     std::atomic<int> destroyed{0};
     auto* thread = new CountingThread(nullptr, FALSE, &destroyed);
     ASSERT_TRUE(StartWorkerThread(thread, THREAD_PRIORITY_NORMAL));
-    while (thread->steps < 3)
-        Sleep(1);
+    while (thread->steps < 3) Sleep(1);
     EXPECT_TRUE(StopWorkerThread(thread));
     EXPECT_EQ(destroyed, 1);
 }
@@ -214,16 +196,14 @@ struct LongStepShared {
     std::atomic<int> priorityWhenHandled{THREAD_PRIORITY_ERROR_RETURN};
     std::atomic<HANDLE> worker{nullptr};
     std::atomic<LONGLONG> handledAt{0};  // performance counter, nanoseconds
-    ~LongStepShared()
-    {
+    ~LongStepShared() {
         CloseHandle(stepStarted);
         CloseHandle(messageHandled);
     }
 };
 LongStepShared* g_shared = nullptr;
 
-LRESULT CALLBACK LongStepWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK LongStepWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP && g_shared != nullptr) {
         g_shared->handledOnThread = GetCurrentThreadId();
         g_shared->priorityWhenHandled = GetThreadPriority(g_shared->worker.load());
@@ -242,8 +222,7 @@ LRESULT CALLBACK LongStepWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 class LongStepThread : public PelmoWinThread {
 public:
     explicit LongStepThread(LongStepShared* shared) : shared_(shared) {}
-    BOOL WorkStep() override
-    {
+    BOOL WorkStep() override {
         SetEvent(shared_->stepStarted);
         PostMessageA(shared_->window, WM_APP, 0, 0);
         WaitForSingleObject(shared_->messageHandled, INFINITE);
@@ -255,8 +234,7 @@ private:
     LongStepShared* shared_;
 };
 
-TEST(PelmoWinThreadTest, StopWaitsForTheStepWhileDispatchingMessages)
-{
+TEST(PelmoWinThreadTest, StopWaitsForTheStepWhileDispatchingMessages) {
     LongStepShared shared;
     g_shared = &shared;
     shared.window = PelmoCreateBareWindow(&LongStepWindowProc);
