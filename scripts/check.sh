@@ -27,6 +27,13 @@ suite() { # name build-dir ctest-args... ; cmake args come from $cmake_args
     [ "$rc" -eq 0 ] || status=1
 }
 
+# Every C and C++ file stays in the tree's one style.
+if bash scripts/check-format.sh; then
+    summary+=("format: 1 passed, 0 failed")
+else
+    summary+=("format: 0 passed, 1 failed"); status=1
+fi
+
 mkdir -p build build-asan build-tsan
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 suite "unit and integration" build
