@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/frame_decoder.h"
-#include "tests/display/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 
 namespace {
 

@@ -1,0 +1,90 @@
+// The chip's register window on a fresh virtual card, every register access logged,
+// and a small I2C device on the bus that decodes what the chip sends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "hw/register_window.h"
+#include "machine/machine.h"
+#include "platform/vmm/virtual_pc.h"
+#include "tests/hw/fake_i2c_device.h"
+
+class ChipTest : public ::testing::Test {
+protected:
+    struct Access {
+        char kind;  // 'R' or 'W'
+        DWORD offset;
+        DWORD value;
+        bool operator==(const Access&) const = default;
+    };
+
+    void SetUp() override {
+        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
+        machine::Machine& pc = pelmo::platform::VirtualPc();
+        ASSERT_FALSE(pc.Cards().empty());
+        card = pc.Cards()[0].get();
+        DWORD linear = pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize);
+        ASSERT_NE(linear, machine::Machine::kMapFailed);
+        window = reinterpret_cast<RegisterWindow*>(static_cast<uintptr_t>(linear));
+        for (const auto& r : machine::CaptureCard::Registers()) {
+            DWORD offset = r.offset, writable = r.writable;
+            if (offset == machine::bt::I2C) continue;
+            card->SetReadHandler(offset, [this](machine::CaptureCard& c, uint32_t o) {
+                DWORD v = c.Load(o);
+                log.push_back({'R', o, v});
+                return v;
+            });
+            card->SetWriteHandler(
+                offset, [this, writable](machine::CaptureCard& c, uint32_t o, uint32_t v) {
+                    log.push_back({'W', o, v});
+                    c.Store(o, (c.Load(o) & ~writable) | (v & writable));
+                });
+        }
+        card->SetReadHandler(machine::bt::I2C, [this](machine::CaptureCard&, uint32_t o) {
+            DWORD v = static_cast<DWORD>(bus.Scl() << 1 | bus.Sda());
+            log.push_back({'R', o, v});
+            return v;
+        });
+        card->SetWriteHandler(machine::bt::I2C,
+                              [this](machine::CaptureCard& c, uint32_t o, uint32_t v) {
+                                  log.push_back({'W', o, v});
+                                  i2cWrites.push_back(v);
+                                  bus.ChipDrives((v >> 1) & 1, v & 1);
+                                  c.Store(o, v);
+                              });
+        g_registerWindow = window;
+    }
+
+    void TearDown() override { g_registerWindow = NULL; }
+
+    // Sets a register's contents as the chip would hold them, unlogged.
+    void Hold(DWORD offset, DWORD value) { card->Store(offset, value); }
+    DWORD Held(DWORD offset) const { return card->Load(offset); }
+
+    std::vector<Access> Writes() const {
+        std::vector<Access> w;
+        for (const Access& a : log)
+            if (a.kind == 'W') w.push_back(a);
+        return w;
+    }
+    std::vector<DWORD> WrittenOffsets() const {
+        std::vector<DWORD> w;
+        for (const Access& a : log)
+            if (a.kind == 'W') w.push_back(a.offset);
+        return w;
+    }
+    int Count(char kind, DWORD offset) const {
+        int n = 0;
+        for (const Access& a : log) n += (a.kind == kind && a.offset == offset);
+        return n;
+    }
+
+    machine::CaptureCard* card = nullptr;
+    RegisterWindow* window = nullptr;
+    std::vector<Access> log;
+    std::vector<DWORD> i2cWrites;
+    FakeI2cDevice bus;
+};
