@@ -1,0 +1,41 @@
+#include <mutex>
+
+#include "platform/controls/control_classes.h"
+#include "platform/controls/controls.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+// Every control class of the library, in one list. A new control adds its line here.
+const pelmo::controls::ControlClass kClasses[] = {
+    {"Button", pelmo::controls::ButtonProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
+    {"Static", pelmo::controls::StaticProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
+    {"Edit", pelmo::controls::EditProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
+};
+
+}  // namespace
+
+BOOL RegisterControlClasses() {
+    static std::once_flag once;
+    static BOOL ok = FALSE;
+    std::call_once(once, [] {
+        ok = TRUE;
+        for (const auto& c : kClasses) {
+            WNDCLASSA wc{};
+            wc.style = c.style;
+            wc.lpfnWndProc = c.proc;
+            wc.cbWndExtra = sizeof(void*);
+            wc.lpszClassName = c.name;
+            // The controls paint their own background; a class brush would only flicker.
+            if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) ok = FALSE;
+        }
+    });
+    return ok;
+}
+
+void WINAPI InitCommonControls() { RegisterControlClasses(); }
+
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+    if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+    return RegisterControlClasses();
+}
