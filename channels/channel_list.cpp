@@ -58,6 +58,9 @@ std::string_view View(const CString& text) {
     return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
 }
 
+constexpr std::string_view kSeparatorView(PelmoSortedStringArray::kSeparator,
+                                          PelmoSortedStringArray::kSeparatorLength);
+
 // The bytes of the channel file must reach the disk before the new name replaces the old
 // one, or a crash could leave an empty file under the real name.
 bool SyncPath(const char* path, int flags) {
@@ -289,18 +292,13 @@ void PelmoChannelList::Sort() {
 }
 
 void PelmoChannelList::SortEntries() {
-    // One pass of the array's sort puts entries that already went through a sort before
-    // plain ones, so a channel just added would stay at the end. A second pass, needed only
-    // when both kinds are present, orders them all by their text.
-    bool sorted = false, plain = false;
-    const std::string_view separator(PelmoSortedStringArray::kSeparator,
-                                     PelmoSortedStringArray::kSeparatorLength);
-    for (int i = 0; i < m_entries.GetSize() && !(sorted && plain); ++i) {
-        if (View(m_entries.GetAt(i)).find(separator) != std::string_view::npos)
-            sorted = true;
-        else
-            plain = true;
+    // The array's sort keys an entry by its whole text, a sort-key prefix included, so
+    // entries that went through an earlier sort would order by that prefix and not as a
+    // fresh Load orders them. The list creates no keys of its own: every entry goes back
+    // to its visible text first, and one sort gives the order of the saved file.
+    for (int i = 0; i < m_entries.GetSize(); ++i) {
+        if (View(m_entries.GetAt(i)).find(kSeparatorView) != std::string_view::npos)
+            m_entries.SetAt(i, PelmoSortedStringArray::VisiblePart(m_entries.GetAt(i)));
     }
     m_entries.Sort(1);
-    if (sorted && plain) m_entries.Sort(1);
 }

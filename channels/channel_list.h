@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    // The array's sort, repeated when needed so that the order is always by text.
+    // The array's sort over the visible texts: the order a fresh Load of the saved file gives.
     void SortEntries();
 
     CMutex m_mutex;

@@ -344,3 +344,128 @@ TEST(ChannelList, OperationsWaitThroughTheMessagePumpingLock) {
     }
     SetLockPumpingTry(previous);
 }
+
+// Whatever operation last sorted the list, the order is the one a fresh Load of the saved
+// file gives: the text with A-Z lowercased, then the text, compared as signed bytes.
+TEST(ChannelList, OrderAfterEveryOperationIsTheOrderOfAFreshLoad) {
+    enum Action { kLoad, kSetNewFrequency, kRenameUnrelated, kSaveAndLoad };
+    struct Case {
+        const char* what;
+        std::vector<std::string> file;
+        Action action;
+        std::vector<std::string> expected;
+        DWORD find;
+        int found;
+    };
+    const std::string hi = "\xE9t\xE9";  // bytes above 0x7F order before ASCII
+    const Case cases[] = {
+        {"prefix names, load",
+         {"55\tNews", "55\tNews 2"},
+         kLoad,
+         {"55\tNews 2", "55\tNews"},
+         55,
+         0},
+        {"prefix names, new frequency",
+         {"55\tNews", "55\tNews 2"},
+         kSetNewFrequency,
+         {"100\tX", "55\tNews 2", "55\tNews"},
+         55,
+         1},
+        {"prefix names, unrelated rename",
+         {"55\tNews", "55\tNews 2", "175\tA"},
+         kRenameUnrelated,
+         {"175\tRenamed", "55\tNews 2", "55\tNews"},
+         55,
+         1},
+        {"prefix names, save and load",
+         {"55\tNews", "55\tNews 2"},
+         kSaveAndLoad,
+         {"100\tX", "55\tNews 2", "55\tNews"},
+         55,
+         1},
+        {"mixed case",
+         {"48\tbeta", "48\tAlpha", "48\tALPHA"},
+         kSetNewFrequency,
+         {"100\tX", "48\tALPHA", "48\tAlpha", "48\tbeta"},
+         48,
+         1},
+        {"mixed case, save and load",
+         {"48\tbeta", "48\tAlpha", "48\tALPHA"},
+         kSaveAndLoad,
+         {"100\tX", "48\tALPHA", "48\tAlpha", "48\tbeta"},
+         48,
+         1},
+        {"high bytes",
+         {"60\tplain", "60\t" + hi, "60\tPlain", "61\tB"},
+         kRenameUnrelated,
+         {"60\t" + hi, "60\tPlain", "60\tplain", "61\tRenamed"},
+         60,
+         0},
+        {"high bytes, save and load",
+         {"60\tplain", "60\t" + hi, "60\tPlain", "61\tB"},
+         kSaveAndLoad,
+         {"100\tX", "60\t" + hi, "60\tPlain", "60\tplain", "61\tB"},
+         60,
+         1},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.File("order.cnl");
+        WriteBytes(path, ChannelFile(c.file));
+        PelmoChannelList list;
+        ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete) << c.what;
+        switch (c.action) {
+            case kLoad: break;
+            case kSetNewFrequency: EXPECT_TRUE(list.SetChannel(100, "X")) << c.what; break;
+            case kRenameUnrelated: {
+                // The one entry whose frequency nobody else has.
+                int index = -1;
+                for (int i = 0; i < list.GetCount(); ++i)
+                    if (list.GetFrequency(i) == 175 || list.GetFrequency(i) == 61) index = i;
+                ASSERT_GE(index, 0) << c.what;
+                list.RenameChannel(index, "Renamed");
+                break;
+            }
+            case kSaveAndLoad: {
+                EXPECT_TRUE(list.SetChannel(100, "X")) << c.what;
+                const std::vector<std::string> before = Lines(list);
+                ASSERT_TRUE(list.SaveTo(path.c_str())) << c.what;
+                PelmoChannelList fresh;
+                ASSERT_EQ(fresh.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
+                EXPECT_EQ(Lines(fresh), before) << c.what;
+                break;
+            }
+        }
+        EXPECT_EQ(Lines(list), c.expected) << c.what;
+        EXPECT_EQ(list.FindChannel(c.find), c.found) << c.what;
+
+        // And the saved file loads in the very same order.
+        const std::string again = folder.File("again.cnl");
+        ASSERT_TRUE(list.SaveTo(again.c_str())) << c.what;
+        PelmoChannelList reloaded;
+        ASSERT_EQ(reloaded.LoadFrom(again.c_str()), PelmoChannelList::loadComplete);
+        EXPECT_EQ(Lines(reloaded), c.expected) << c.what;
+    }
+}
+
+// A refused SetChannel sorts nothing: after a damaged Load the file's order stays.
+TEST(ChannelList, RefusedSetChannelAfterADamagedLoadKeepsTheFileOrder) {
+    TempFolder folder;
+    const std::string path = folder.File("cut.cnl");
+    WriteBytes(path, Le32(4) + Short("55\tB") + Short("175\tA") + Short("48\tC"));
+    PelmoChannelList list;
+    ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadDamaged);
+    EXPECT_FALSE(list.SetChannel(175, nullptr));
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"55\tB", "175\tA", "48\tC"}));
+}
+
+// Frequencies are shown in signed 64-bit hertz: a negative entry is shown as negative
+// rather than wrapped into 32 bits.
+TEST(ChannelList, FrequencyTextOfANegativeEntry) {
+    TempFolder folder;
+    const std::string path = folder.File("neg.cnl");
+    WriteBytes(path, ChannelFile({"-5\tX"}));
+    PelmoChannelList list;
+    ASSERT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadComplete);
+    EXPECT_EQ(list.GetFrequencyText(0), "-5,000,000");
+}
