@@ -1,5 +1,7 @@
 #include "platform/fw/ctime.h"
 
+#include "platform/kernel/time_source.h"
+
 #include <cstring>
 #include <string>
 
@@ -93,7 +95,7 @@ CTime::CTime(int year, int month, int day, int hour, int min, int sec, int dst) 
     m_time = t == static_cast<time_t>(-1) ? 0 : t;
 }
 
-CTime CTime::GetCurrentTime() { return CTime(::time(nullptr)); }
+CTime CTime::GetCurrentTime() { return CTime(PelmoCalendarTime()); }
 
 struct tm* CTime::GetLocalTm(struct tm* out) const {
     if (out == nullptr) return nullptr;

@@ -1,4 +1,5 @@
-// Sleep and the clocks, all on CLOCK_MONOTONIC.
+// Sleep and the clocks: CLOCK_MONOTONIC and the host's calendar, or a replacement
+// time source installed by a test.
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -6,14 +7,46 @@
 #include <cerrno>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/time_source.h"
 
 namespace {
-struct timespec Monotonic() {
+
+std::atomic<PelmoTimeSource*> g_source{nullptr};
+
+ULONGLONG RealNanoseconds() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts;
+    return static_cast<ULONGLONG>(ts.tv_sec) * 1000000000ull + static_cast<ULONGLONG>(ts.tv_nsec);
 }
+
+ULONGLONG Nanoseconds() {
+    PelmoTimeSource* source = g_source.load(std::memory_order_acquire);
+    return source ? source->MonotonicNanoseconds() : RealNanoseconds();
+}
+
+void RealSleep(DWORD milliseconds) {
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += milliseconds / 1000;
+    until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    // An absolute deadline keeps signals from stretching the sleep.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+}
+
 }  // namespace
+
+PelmoTimeSource* PelmoSetTimeSource(PelmoTimeSource* source) {
+    return g_source.exchange(source, std::memory_order_acq_rel);
+}
+
+time_t PelmoCalendarTime() {
+    PelmoTimeSource* source = g_source.load(std::memory_order_acquire);
+    return source ? source->CalendarSeconds() : ::time(nullptr);
+}
 
 void WINAPI Sleep(DWORD milliseconds) {
     if (milliseconds == 0) {
@@ -23,23 +56,16 @@ void WINAPI Sleep(DWORD milliseconds) {
     if (milliseconds == INFINITE) {
         for (;;) pause();
     }
-    struct timespec now = Monotonic();
-    struct timespec until;
-    until.tv_sec = now.tv_sec + milliseconds / 1000;
-    until.tv_nsec = now.tv_nsec + static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_nsec -= 1000000000L;
-        ++until.tv_sec;
-    }
-    // An absolute deadline keeps signals from stretching the sleep.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+    PelmoTimeSource* source = g_source.load(std::memory_order_acquire);
+    if (source)
+        source->SleepMilliseconds(milliseconds);
+    else
+        RealSleep(milliseconds);
 }
 
 DWORD WINAPI GetTickCount() {
-    struct timespec ts = Monotonic();
-    uint64_t ms =
-        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms);  // wraps after 49.7 days, as on the platform
+    return static_cast<DWORD>(Nanoseconds() /
+                              1000000u);  // wraps after 49.7 days, as on the platform
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
@@ -47,8 +73,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct timespec ts = Monotonic();
-    count->QuadPart = static_cast<LONGLONG>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    count->QuadPart = static_cast<LONGLONG>(Nanoseconds());
     return TRUE;
 }
 
@@ -59,4 +84,39 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     }
     frequency->QuadPart = 1000000000LL;  // the counter counts nanoseconds
     return TRUE;
+}
+
+PelmoSimulatedTime::PelmoSimulatedTime(DWORD startTick, time_t calendar)
+    : nanoseconds(static_cast<ULONGLONG>(startTick) * 1000000ull),
+      calendarBase(calendar),
+      calendarOrigin(static_cast<ULONGLONG>(startTick) * 1000000ull) {}
+
+void PelmoSimulatedTime::Advance(DWORD milliseconds) {
+    nanoseconds.fetch_add(static_cast<ULONGLONG>(milliseconds) * 1000000ull,
+                          std::memory_order_acq_rel);
+}
+
+void PelmoSimulatedTime::SetCalendar(time_t seconds) {
+    std::lock_guard lock(calendarMutex);
+    calendarBase = seconds;
+    calendarOrigin = nanoseconds.load(std::memory_order_acquire);
+}
+
+DWORD PelmoSimulatedTime::Tick() {
+    return static_cast<DWORD>(nanoseconds.load(std::memory_order_acquire) / 1000000u);
+}
+
+ULONGLONG PelmoSimulatedTime::MonotonicNanoseconds() {
+    return nanoseconds.load(std::memory_order_acquire);
+}
+
+time_t PelmoSimulatedTime::CalendarSeconds() {
+    std::lock_guard lock(calendarMutex);
+    ULONGLONG now = nanoseconds.load(std::memory_order_acquire);
+    return calendarBase + static_cast<time_t>((now - calendarOrigin) / 1000000000ull);
+}
+
+void PelmoSimulatedTime::SleepMilliseconds(DWORD milliseconds) {
+    Advance(milliseconds);
+    sched_yield();
 }

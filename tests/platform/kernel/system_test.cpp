@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/time_source.h"
 
 namespace {
 
@@ -45,6 +46,36 @@ TEST(Clock, CountersAreMonotonicAndAgree) {
     EXPECT_GE(t1 - t0, 24u);  // Sleep waits at least as long as asked
     EXPECT_GE(b.QuadPart - a.QuadPart, 25LL * 1000000);
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+// Every clock follows an installed source, and the real ones come back after it.
+TEST(Clock, SimulatedSourceDrivesEveryClock) {
+    PelmoSimulatedTime sim(5000, 1700000000);
+    {
+        PelmoScopedTimeSource use(&sim);
+        LARGE_INTEGER a, b;
+        ASSERT_TRUE(QueryPerformanceCounter(&a));
+        EXPECT_EQ(GetTickCount(), 5000u);
+        Sleep(45);  // returns at once, 45 ms later on the simulated clock
+        EXPECT_EQ(GetTickCount(), 5045u);
+        ASSERT_TRUE(QueryPerformanceCounter(&b));
+        EXPECT_EQ(b.QuadPart - a.QuadPart, 45LL * 1000000);
+        EXPECT_EQ(PelmoCalendarTime(), 1700000000);
+        sim.Advance(1955);
+        EXPECT_EQ(PelmoCalendarTime(), 1700000002);  // whole seconds
+        sim.SetCalendar(1800000000);
+        EXPECT_EQ(PelmoCalendarTime(), 1800000000);
+        sim.Advance(999);
+        EXPECT_EQ(PelmoCalendarTime(), 1800000000);
+        // The tick count wraps as on the platform.
+        PelmoSimulatedTime late(0xFFFFFFF0u);
+        PelmoScopedTimeSource use2(&late);
+        Sleep(32);
+        EXPECT_EQ(GetTickCount(), 0x10u);
+    }
+    time_t real = time(nullptr);
+    EXPECT_LE(std::llabs(static_cast<long long>(PelmoCalendarTime() - real)), 1);
+    EXPECT_GT(GetTickCount(), 0u);
 }
 
 TEST(CommandLine, QuotedExecutablePathThenArguments) {
