@@ -14,12 +14,12 @@ void PutWord(BYTE* at, DWORD value) {
 
 }  // namespace
 
-BOOL WriteDmaProgram(const DmaBlockView& program, const DmaBlockView& frame) {
+BOOL WriteDmaProgram(const DmaBuffer& program, const DmaBuffer& frame) {
     if (program.linear == 0 || program.size < kDmaProgramBytes) return FALSE;
     if (frame.size < kDmaPieces * kDmaPieceBytes) return FALSE;
     if (frame.physical > 0xFFFFFFFFu - (kDmaPieces * kDmaPieceBytes - 1)) return FALSE;
 
-    BYTE* words = reinterpret_cast<BYTE*>(static_cast<uintptr_t>(program.linear));
+    BYTE* words = DmaBufferPointer(program);
     DWORD n = 0;
     auto put = [&](DWORD instruction, DWORD operand) {
         PutWord(words + 4 * n, instruction);

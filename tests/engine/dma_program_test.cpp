@@ -10,9 +10,9 @@
 namespace {
 
 struct Blocks {
-    machine::LowMapping program{kProgramBlockBytes, machine::LowMapping::Access::ReadWrite};
-    DmaBlockView programView{program.address(), 0x00ABC000, kProgramBlockBytes};
-    DmaBlockView frameView{0x12340000, 0x00400000, kFrameBlockBytes};
+    machine::LowMapping program{DMA_PROGRAM_BUFFER_SIZE, machine::LowMapping::Access::ReadWrite};
+    DmaBuffer programView{program.address(), 0x00ABC000, DMA_PROGRAM_BUFFER_SIZE};
+    DmaBuffer frameView{0x12340000, 0x00400000, DMA_FRAME_BUFFER_SIZE};
     DWORD Word(int n) const {
         const BYTE* b = program.data() + 4 * n;
         return DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
@@ -21,7 +21,7 @@ struct Blocks {
 
 TEST(DmaProgramTest, WordsOfTheProgram) {
     Blocks blocks;
-    std::fill(blocks.program.data(), blocks.program.data() + kProgramBlockBytes, 0xAA);
+    std::fill(blocks.program.data(), blocks.program.data() + DMA_PROGRAM_BUFFER_SIZE, 0xAA);
     ASSERT_TRUE(WriteDmaProgram(blocks.programView, blocks.frameView));
     const DWORD P = blocks.frameView.physical, Q = blocks.programView.physical;
     EXPECT_EQ(blocks.Word(0), 0x80008004u);
@@ -38,7 +38,7 @@ TEST(DmaProgramTest, WordsOfTheProgram) {
     EXPECT_EQ(blocks.Word(1352), 0x7C000000u);
     EXPECT_EQ(blocks.Word(1353), Q);
     // The rest of the program block is not written.
-    for (DWORD n = kDmaProgramWords; n < kProgramBlockBytes / 4; ++n)
+    for (DWORD n = kDmaProgramWords; n < DMA_PROGRAM_BUFFER_SIZE / 4; ++n)
         ASSERT_EQ(blocks.Word(n), 0xAAAAAAAAu) << n;
 }
 
@@ -53,24 +53,24 @@ TEST(DmaProgramTest, OverTheDriversBufferType) {
 
 TEST(DmaProgramTest, RefusesBlocksThatCannotHoldIt) {
     Blocks blocks;
-    std::fill(blocks.program.data(), blocks.program.data() + kProgramBlockBytes, 0xAA);
+    std::fill(blocks.program.data(), blocks.program.data() + DMA_PROGRAM_BUFFER_SIZE, 0xAA);
     struct Case {
-        DmaBlockView program, frame;
+        DmaBuffer program, frame;
     };
-    const DmaBlockView good = blocks.frameView;
+    const DmaBuffer good = blocks.frameView;
     const Case cases[] = {
-        {{0, 0x1000, kProgramBlockBytes}, good},  // no program address
+        {{0, 0x1000, DMA_PROGRAM_BUFFER_SIZE}, good},  // no program address
         {{blocks.program.address(), 0x1000, kDmaProgramBytes - 1},
          good},  // program block too small
         {blocks.programView, {0, 0x400000, kDmaPieces * kDmaPieceBytes - 1}},  // frame too small
-        {blocks.programView, {0, 0xFFFFF000u, kFrameBlockBytes}},  // pieces wrap past 4 GiB
+        {blocks.programView, {0, 0xFFFFF000u, DMA_FRAME_BUFFER_SIZE}},  // pieces wrap past 4 GiB
     };
     for (const Case& c : cases) EXPECT_FALSE(WriteDmaProgram(c.program, c.frame));
     EXPECT_EQ(blocks.Word(0), 0xAAAAAAAAu);
     // Exactly the sizes the program needs are enough.
-    EXPECT_TRUE(WriteDmaProgram(DmaBlockView{blocks.program.address(), 0x1000, kDmaProgramBytes},
-                                DmaBlockView{0, 0xFFFFFFFFu - kDmaPieces * kDmaPieceBytes + 1,
-                                             kDmaPieces * kDmaPieceBytes}));
+    EXPECT_TRUE(WriteDmaProgram(
+        DmaBuffer{blocks.program.address(), 0x1000, kDmaProgramBytes},
+        DmaBuffer{0, 0xFFFFFFFFu - kDmaPieces * kDmaPieceBytes + 1, kDmaPieces * kDmaPieceBytes}));
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ protected:
         ASSERT_TRUE(framePage && programPage);
         frame = *framePage * 4096;
         program = *programPage * 4096;
-        DmaBlockView programView{memory.LinearOf(program), program, kProgramBlockBytes};
-        DmaBlockView frameView{memory.LinearOf(frame), frame, kFrameBlockBytes};
+        DmaBuffer programView{memory.LinearOf(program), program, DMA_PROGRAM_BUFFER_SIZE};
+        DmaBuffer frameView{memory.LinearOf(frame), frame, DMA_FRAME_BUFFER_SIZE};
         ASSERT_TRUE(WriteDmaProgram(programView, frameView));
         SetNominalTiming(card);
         SetRawMode(card);

@@ -18,11 +18,11 @@
 namespace {
 
 // The frame block and the program block the engine's set-up would get.
-std::pair<DmaBlockView, DmaBlockView> ProgramAndFrame(machine::PhysicalMemory& memory) {
+std::pair<DmaBuffer, DmaBuffer> ProgramAndFrame(machine::PhysicalMemory& memory) {
     uint32_t framePage = *memory.AllocatePages(169, 0, 0x100, memory.Pages() - 1, false);
     uint32_t programPage = *memory.AllocatePages(2, 0, 0x100, memory.Pages() - 1, false);
-    return {{memory.LinearOf(framePage * 4096), framePage * 4096, kFrameBlockBytes},
-            {memory.LinearOf(programPage * 4096), programPage * 4096, kProgramBlockBytes}};
+    return {{memory.LinearOf(framePage * 4096), framePage * 4096, DMA_FRAME_BUFFER_SIZE},
+            {memory.LinearOf(programPage * 4096), programPage * 4096, DMA_PROGRAM_BUFFER_SIZE}};
 }
 
 TEST(CardThreadsTest, PollingAndTuningAtOnce) {
@@ -95,7 +95,7 @@ TEST(CardThreadsTest, TheCardWritesMemoryWhileNobodyPolls) {
     auto& memory = pc.Memory();
     auto [frame, program] = ProgramAndFrame(memory);
     ASSERT_TRUE(WriteDmaProgram(program, frame));
-    const volatile uint8_t* samples = memory.PointerTo(frame.physical, kFrameBlockBytes);
+    const volatile uint8_t* samples = memory.PointerTo(frame.physical, DMA_FRAME_BUFFER_SIZE);
 
     SetNominalTiming(card);
     SetRawMode(card);
@@ -111,7 +111,7 @@ TEST(CardThreadsTest, TheCardWritesMemoryWhileNobodyPolls) {
     std::thread reader([&] {
         unsigned sum = 0;
         while (!stop)
-            for (uint32_t i = 0; i < kFrameBlockBytes; i += 997) sum += samples[i];
+            for (uint32_t i = 0; i < DMA_FRAME_BUFFER_SIZE; i += 997) sum += samples[i];
         (void)sum;
     });
     EXPECT_TRUE(WaitFor([&] { return video.Dma().Passes() >= 2; })) << video.Dma().Error();

@@ -34,8 +34,9 @@ protected:
         auto& memory = pc.Memory();
         uint32_t framePage = *memory.AllocatePages(169, 0, 0x100, memory.Pages() - 1, false);
         uint32_t programPage = *memory.AllocatePages(2, 0, 0x100, memory.Pages() - 1, false);
-        frame = {memory.LinearOf(framePage * 4096), framePage * 4096, kFrameBlockBytes};
-        program = {memory.LinearOf(programPage * 4096), programPage * 4096, kProgramBlockBytes};
+        frame = {memory.LinearOf(framePage * 4096), framePage * 4096, DMA_FRAME_BUFFER_SIZE};
+        program = {memory.LinearOf(programPage * 4096), programPage * 4096,
+                   DMA_PROGRAM_BUFFER_SIZE};
 
         // The engine's set-up, in its order, as far as the timing and the DMA go.
         decoder.SetCrystal(2);
@@ -101,7 +102,7 @@ protected:
     uint64_t now = 10000000000ull;
     machine::CaptureCard* card = nullptr;
     std::unique_ptr<machine::CardVideo> video;
-    DmaBlockView frame{}, program{};
+    DmaBuffer frame{}, program{};
     PelmoVideoDecoder decoder;
     PelmoColorFormat format;
     PelmoCaptureControl capture;
