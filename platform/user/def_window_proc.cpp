@@ -6,13 +6,6 @@
 #include "platform/user/user.h"
 #include "platform/user/wm_internal.h"
 
-namespace pelmo::user {
-void StoreText(HWND hwnd, const char* text);
-int CopyText(HWND hwnd, char* buffer, size_t size);
-int TextLength(HWND hwnd);
-void ActivateWindow(HWND hwnd, bool byMouse);
-}  // namespace pelmo::user
-
 using namespace pelmo::user;
 
 namespace {

@@ -11,10 +11,5 @@ namespace pelmo::user {
 void InjectMouse(UINT kind, POINT screen);
 // A key going down or up (virtual-key code); TranslateMessage makes the characters.
 void InjectKey(UINT vk, bool down);
-// Convenience for tests: a click (down and up) at a screen point.
-void InjectClick(POINT screen);
-
-// Whether any thread has input waiting that it has not retrieved yet.
-bool InputPending();
 
 }  // namespace pelmo::user

@@ -110,17 +110,6 @@ std::shared_ptr<const WindowSystemHooks> CurrentHooks() {
 thread_local MSG t_last_message{};
 thread_local BYTE t_keys[256]{};  // bit 7: down, bit 0: toggled
 
-bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
-    if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
-        if (m.hwnd != nullptr) return false;
-    } else if (filter != nullptr && m.hwnd != filter) {
-        return false;
-    }
-    if (min == 0 && max == 0) return true;
-    if (min <= max) return m.message >= min && m.message <= max;
-    return m.message >= min || m.message <= max;  // a reversed range wraps around
-}
-
 void NoteKey(int vk, bool down) {
     BYTE& k = t_keys[vk & 0xFF];
     if (down) {
@@ -166,7 +155,7 @@ bool Peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     {
         std::lock_guard guard(q->lock);
         auto it = std::find_if(q->posted.begin(), q->posted.end(),
-                               [&](const MSG& m) { return Matches(m, filter, min, max); });
+                               [&](const MSG& m) { return MessageMatches(m, filter, min, max); });
         if (it != q->posted.end()) {
             *out = *it;
             if (remove) q->posted.erase(it);
@@ -317,6 +306,17 @@ bool HasQueue(DWORD tid) {
     QueueRegistry& r = Queues();
     std::lock_guard guard(r.lock);
     return r.queues.count(tid) != 0;
+}
+
+bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max) {
+    if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+        if (m.hwnd != nullptr) return false;
+    } else if (filter != nullptr && m.hwnd != filter) {
+        return false;
+    }
+    if (min == 0 && max == 0) return true;
+    if (min <= max) return m.message >= min && m.message <= max;
+    return m.message >= min || m.message <= max;  // a reversed range wraps around
 }
 
 }  // namespace pelmo::user

@@ -51,6 +51,10 @@ MSG LastMessage();
 // The queue's own key state for the calling thread (see WindowSystemHooks::key_state).
 SHORT QueueKeyState(int vk);
 
+// Whether a message fits a retrieval filter as PeekMessage takes it: hwnd (null: any,
+// -1: thread messages only) and a message range (0, 0: all; a reversed range wraps).
+bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max);
+
 // Whether the calling thread has a queue, without making one (for tests).
 bool HasQueue(DWORD tid);
 

@@ -163,6 +163,18 @@ struct Desktop {
 Desktop& TheDesktop();
 // Looks a live window up; the desktop lock must be held.
 Window* FindWindowLocked(HWND hwnd);
+// Looks a class up by name or atom; the desktop lock must be held.
+std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name);
+
+// The window tree, under the desktop lock: a window goes in at the front of its
+// siblings (top-levels: of the desktop's list) and out again.
+void LinkWindow(Window* w);
+void UnlinkWindow(Window* w);
+
+// Hit testing, under the desktop lock: the front-most visible top-level window under a
+// screen point, and the deepest visible enabled child of `w` there (or `w` itself).
+Window* TopLevelAt(POINT screen);
+Window* DeepestChildAt(Window* w, POINT screen);
 
 // Geometry, all under the desktop lock.
 POINT WindowOrigin(const Window* w);  // screen position of the window rectangle
@@ -187,10 +199,36 @@ void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool child
 void InvalidateWholeTree(Window* w);  // frame, client, every child
 void InvalidateParentArea(Window* w, const RECT& rect_in_parent);
 
+// The window that should get the thread's next WM_PAINT, if any (desktop lock held).
+HWND PaintTargetLocked(DWORD tid, HWND filter);
+
+// Makes the window's root the active window, sending the activation messages.
+void ActivateWindow(HWND hwnd, bool byMouse);
+
+// The stored window text, for DefWindowProc's WM_SETTEXT / WM_GETTEXT.
+void StoreText(HWND hwnd, const char* text);
+int CopyText(HWND hwnd, char* buffer, size_t size);
+int TextLength(HWND hwnd);
+
+// Input state of the thread that retrieves it: the buttons as of the last event it
+// took, the last press (for the move loop and double clicks).
+struct ThreadInput {
+    bool buttons[3]{};
+    POINT lastDown{0, 0};
+    UINT lastDownKind = 0;
+    DWORD lastDownTime = 0;
+    HWND lastDownWindow = nullptr;
+    int inMoveLoop = 0;
+};
+ThreadInput& ThisThreadInput();
+
 // Installs the window system's hooks into the message queues (once).
 void EnsureHooks();
 // Called by the queues when the thread has no posted message that fits the filter.
 bool NextGeneratedMessage(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove);
+// The parts of it: the next input message, and the next WM_TIMER due.
+bool NextInput(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove);
+bool NextTimer(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove);
 // The time at which the thread's next timer falls due, if any.
 std::optional<std::chrono::steady_clock::time_point> NextTimerDue(DWORD tid);
 // Runs messages other threads sent to this one; true if any ran.

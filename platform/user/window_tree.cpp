@@ -1,0 +1,245 @@
+// The window tree: parents, owners, siblings, control ids, enumeration and FindWindow.
+#include <algorithm>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/wm_internal.h"
+#include "platform/user/wm_surface.h"
+
+namespace pelmo::user {
+
+void LinkWindow(Window* w) {
+    auto& d = TheDesktop();
+    if (w->parent)
+        w->parent->children.insert(w->parent->children.begin(), w);
+    else
+        d.topLevels.insert(d.topLevels.begin(), w);
+}
+
+void UnlinkWindow(Window* w) {
+    auto& d = TheDesktop();
+    auto& list = w->parent ? w->parent->children : d.topLevels;
+    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+}
+
+}  // namespace pelmo::user
+
+using namespace pelmo::user;
+
+namespace {
+
+void CollectTree(Window* w, std::vector<HWND>& out) {
+    out.push_back(w->hwnd);
+    for (Window* c : w->children) CollectTree(c, out);
+}
+
+}  // namespace
+
+HWND WINAPI GetDesktopWindow() {
+    // A handle that never names a real window: top-levels' parent.
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+}
+
+BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* p = FindWindowLocked(parent);
+    Window* w = FindWindowLocked(hwnd);
+    if (!p || !w) return FALSE;
+    for (Window* a = w->parent; a; a = a->parent)
+        if (a == p) return TRUE;
+    return FALSE;
+}
+
+HWND WINAPI GetParent(HWND hwnd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (w->style & WS_CHILD) return w->parent ? w->parent->hwnd : nullptr;
+    return w->owner ? w->owner->hwnd : nullptr;
+}
+
+HWND WINAPI SetParent(HWND child, HWND new_parent) {
+    auto& d = TheDesktop();
+    HWND old = nullptr;
+    bool wasVisible;
+    {
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(child);
+        Window* p = new_parent ? FindWindowLocked(new_parent) : nullptr;
+        if (!w || (new_parent && !p)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        for (Window* a = p; a; a = a->parent)
+            if (a == w) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+        old = w->parent ? w->parent->hwnd : GetDesktopWindow();
+        if (w->parent == p) return old;
+        wasVisible = IsVisibleLocked(w);
+        if (wasVisible && w->parent) InvalidateParentArea(w, w->rect);
+        UnlinkWindow(w);
+        w->parent = p;
+        if (p) {
+            w->style = (w->style & ~WS_POPUP) | WS_CHILD;
+            w->surface.reset();
+            w->owner = nullptr;
+        } else {
+            w->style &= ~WS_CHILD;
+            w->surface = MakeSurface(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+        }
+        LinkWindow(w);
+        if (IsVisibleLocked(w)) InvalidateWholeTree(w);
+    }
+    NotifyDisplay(child);
+    return old;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (process_id) *process_id = w ? 1 : 0;
+    return w ? w->thread : 0;
+}
+
+HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    const auto& siblings = w->parent ? w->parent->children : d.topLevels;
+    auto it = std::find(siblings.begin(), siblings.end(), w);
+    switch (cmd) {
+        case GW_HWNDFIRST: return siblings.empty() ? nullptr : siblings.front()->hwnd;
+        case GW_HWNDLAST: return siblings.empty() ? nullptr : siblings.back()->hwnd;
+        case GW_HWNDNEXT:
+            return (it != siblings.end() && it + 1 != siblings.end()) ? (*(it + 1))->hwnd : nullptr;
+        case GW_HWNDPREV:
+            return (it != siblings.end() && it != siblings.begin()) ? (*(it - 1))->hwnd : nullptr;
+        case GW_OWNER: return w->owner ? w->owner->hwnd : nullptr;
+        case GW_CHILD: return w->children.empty() ? nullptr : w->children.front()->hwnd;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+HWND WINAPI GetTopWindow(HWND hwnd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    if (!hwnd || hwnd == GetDesktopWindow())
+        return d.topLevels.empty() ? nullptr : d.topLevels.front()->hwnd;
+    Window* w = FindWindowLocked(hwnd);
+    return (w && !w->children.empty()) ? w->children.front()->hwnd : nullptr;
+}
+
+HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return nullptr;
+    switch (flags) {
+        case GA_PARENT: return w->parent ? w->parent->hwnd : GetDesktopWindow();
+        case GA_ROOT: return RootOf(w)->hwnd;
+        case GA_ROOTOWNER: {
+            Window* r = RootOf(w);
+            while (r->owner) r = r->owner;
+            return r->hwnd;
+        }
+    }
+    return nullptr;
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(dialog);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (Window* c : w->children)
+        if (static_cast<int>(c->id) == id) return c->hwnd;
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND hwnd) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    Window* w = FindWindowLocked(hwnd);
+    return (w && w->parent) ? static_cast<int>(w->id) : 0;
+}
+
+static void CollectChildren(Window* w, std::vector<HWND>& out) {
+    for (Window* c : w->children) {
+        out.push_back(c->hwnd);
+        CollectChildren(c, out);
+    }
+}
+
+// Calls proc for each window of a snapshot taken under the lock, skipping any that died
+// since, and stops when proc says so.
+static BOOL EnumSnapshot(const std::vector<HWND>& list, WNDENUMPROC proc, LPARAM lparam) {
+    for (HWND h : list)
+        if (IsWindow(h) && !proc(h, lparam)) return FALSE;
+    return TRUE;
+}
+
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam) {
+    std::vector<HWND> list;
+    {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        Window* w = FindWindowLocked(parent);
+        if (!w) {
+            if (parent) return FALSE;
+            for (Window* t : d.topLevels) CollectTree(t, list);
+        } else {
+            CollectChildren(w, list);
+        }
+    }
+    return EnumSnapshot(list, proc, lparam);
+}
+
+BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
+    std::vector<HWND> list;
+    {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        for (Window* t : d.topLevels) list.push_back(t->hwnd);
+    }
+    return EnumSnapshot(list, proc, lparam);
+}
+
+BOOL WINAPI EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) {
+    std::vector<HWND> list;
+    {
+        auto& d = TheDesktop();
+        std::lock_guard lock(d.mu);
+        for (Window* t : d.topLevels)
+            if (t->thread == thread_id) list.push_back(t->hwnd);
+    }
+    return EnumSnapshot(list, proc, lparam);
+}
+
+HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR window_name) {
+    auto& d = TheDesktop();
+    std::lock_guard lock(d.mu);
+    auto cls = class_name ? FindClassLocked(class_name) : nullptr;
+    if (class_name && !cls) return nullptr;
+    for (Window* t : d.topLevels) {
+        if (cls && t->cls != cls) continue;
+        if (window_name && t->text != window_name) continue;
+        return t->hwnd;
+    }
+    return nullptr;
+}
