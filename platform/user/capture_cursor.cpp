@@ -12,7 +12,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
     {
         std::lock_guard lock(d.mu);
         old = d.capture;
-        if (!FindWindowLocked(hwnd)) return old;
+        if (!d.Find(hwnd)) return old;
         d.capture = hwnd;
     }
     if (old && old != hwnd && IsWindow(old))

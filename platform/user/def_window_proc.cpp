@@ -11,16 +11,12 @@ using namespace pelmo::user;
 namespace {
 
 HBRUSH ClassBackground(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return w ? w->cls->background : nullptr;
 }
 
 HICON WindowIcon(HWND hwnd, bool big) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return nullptr;
     HICON i = big ? w->iconBig : w->iconSmall;
     if (!i) i = big ? w->cls->icon : (w->cls->iconSmall ? w->cls->iconSmall : w->cls->icon);
@@ -29,10 +25,8 @@ HICON WindowIcon(HWND hwnd, bool big) {
 }
 
 bool HasFrameCaption(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    return w && HasCaption(w->style) && IsVisibleLocked(w);
+    LockedWindow w(hwnd);
+    return w && HasCaption(w->style) && w->IsVisible();
 }
 
 void PaintIconic(HWND hwnd) {
@@ -54,7 +48,6 @@ void PaintIconic(HWND hwnd) {
 }  // namespace
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    auto& d = TheDesktop();
     switch (msg) {
         case WM_NCCREATE: {
             auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
@@ -92,8 +85,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             }
             return 0;
         case WM_SETREDRAW: {
-            std::lock_guard lock(d.mu);
-            if (Window* w = FindWindowLocked(hwnd)) w->redrawOff = wparam == FALSE;
+            LockedWindow w(hwnd);
+            if (w) w->redrawOff = wparam == FALSE;
             return 0;
         }
         case WM_SETTEXT:
@@ -105,22 +98,20 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         case WM_GETTEXTLENGTH: return TextLength(hwnd);
         case WM_SETFONT: {
             {
-                std::lock_guard lock(d.mu);
-                if (Window* w = FindWindowLocked(hwnd)) w->font = reinterpret_cast<HFONT>(wparam);
+                LockedWindow w(hwnd);
+                if (w) w->font = reinterpret_cast<HFONT>(wparam);
             }
             if (LOWORD(lparam)) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
         case WM_GETFONT: {
-            std::lock_guard lock(d.mu);
-            Window* w = FindWindowLocked(hwnd);
+            LockedWindow w(hwnd);
             return w ? reinterpret_cast<LRESULT>(w->font) : 0;
         }
         case WM_SETICON: {
             HICON old = nullptr;
             {
-                std::lock_guard lock(d.mu);
-                Window* w = FindWindowLocked(hwnd);
+                LockedWindow w(hwnd);
                 if (!w) return 0;
                 HICON& slot = wparam == ICON_BIG ? w->iconBig : w->iconSmall;
                 old = slot;
@@ -130,8 +121,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return reinterpret_cast<LRESULT>(old);
         }
         case WM_GETICON: {
-            std::lock_guard lock(d.mu);
-            Window* w = FindWindowLocked(hwnd);
+            LockedWindow w(hwnd);
             if (!w) return 0;
             return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? w->iconBig : w->iconSmall);
         }

@@ -13,11 +13,14 @@ Desktop& TheDesktop() {
     return *desktop;
 }
 
-Window* FindWindowLocked(HWND hwnd) {
+Window* Desktop::Find(HWND hwnd) const {
     if (!hwnd) return nullptr;
-    auto& d = TheDesktop();
-    auto it = d.windows.find(hwnd);
-    return it == d.windows.end() ? nullptr : it->second.get();
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<Window*>& Desktop::SiblingsOf(const Window* w) {
+    return w->parent ? w->parent->children : topLevels;
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -32,11 +35,6 @@ void NotifyDisplay(HWND hwnd) {
         sink = d.sink;
     }
     if (sink) sink->TopLevelChanged(hwnd);
-}
-
-Window* RootOf(Window* w) {
-    while (w && w->parent) w = w->parent;
-    return w;
 }
 
 bool NextGeneratedMessage(DWORD tid, MSG* msg, HWND filter, UINT min, UINT max, bool remove) {

@@ -9,10 +9,9 @@ void ActivateWindow(HWND hwnd, bool byMouse) {
     HWND old;
     HWND root;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return;
-        Window* r = RootOf(w);
+        Window* r = w->Root();
         if (r->style & WS_DISABLED) return;
         root = r->hwnd;
         old = d.active;
@@ -63,12 +62,9 @@ HWND WINAPI SetFocus(HWND hwnd) {
         std::lock_guard lock(d.mu);
         old = d.focus;
         if (hwnd) {
-            Window* w = FindWindowLocked(hwnd);
-            if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
-            Window* r = RootOf(w);
+            Window* w = d.Find(hwnd);
+            if (!w) return InvalidWindow(nullptr);
+            Window* r = w->Root();
             if (r->minimized || (r->style & WS_DISABLED)) return old;
             root = r->hwnd;
         }

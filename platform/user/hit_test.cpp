@@ -4,7 +4,7 @@
 namespace pelmo::user {
 
 static bool InWindow(const Window* w, POINT screen) {
-    POINT o = WindowOrigin(w);
+    POINT o = w->Origin();
     RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
     if (!RectContains(r, screen.x, screen.y)) return false;
     if (w->shape && !w->shape->Contains(screen.x - o.x, screen.y - o.y)) return false;
@@ -23,7 +23,7 @@ Window* TopLevelAt(POINT screen) {
 // children let clicks through to their parent, as on the platform.
 Window* DeepestChildAt(Window* w, POINT screen) {
     for (;;) {
-        POINT co = ClientOrigin(w);
+        POINT co = w->ClientOrigin();
         RECT cr = RectOffset(
             RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, co.x,
             co.y);
@@ -54,11 +54,9 @@ HWND WINAPI WindowFromPoint(POINT point) {
 }
 
 HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* p = FindWindowLocked(parent);
+    LockedWindow p(parent);
     if (!p) return nullptr;
-    POINT co = ClientOrigin(p);
+    POINT co = p->ClientOrigin();
     POINT screen{point.x + co.x, point.y + co.y};
     RECT cr{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
     if (!RectContains(cr, point.x, point.y)) return nullptr;

@@ -37,7 +37,7 @@ bool IsDown(UINT kind) {
 // The thread whose queue gets input at a screen point, 0 for none.
 DWORD MouseThreadLocked(POINT screen) {
     auto& d = TheDesktop();
-    if (Window* c = FindWindowLocked(d.capture)) return c->thread;
+    if (Window* c = d.Find(d.capture)) return c->thread;
     Window* t = TopLevelAt(screen);
     if (!t) return 0;
     return DeepestChildAt(t, screen)->thread;
@@ -45,8 +45,8 @@ DWORD MouseThreadLocked(POINT screen) {
 
 DWORD KeyThreadLocked() {
     auto& d = TheDesktop();
-    if (Window* f = FindWindowLocked(d.focus)) return f->thread;
-    if (Window* a = FindWindowLocked(d.active)) return a->thread;
+    if (Window* f = d.Find(d.focus)) return f->thread;
+    if (Window* a = d.Find(d.active)) return a->thread;
     return 0;
 }
 
@@ -80,8 +80,8 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
     out->pt = in.pt;
     if (!IsMouse(in.kind)) {
         std::lock_guard lock(d.mu);
-        Window* target = FindWindowLocked(d.focus);
-        if (!target) target = FindWindowLocked(d.active);
+        Window* target = d.Find(d.focus);
+        if (!target) target = d.Find(d.active);
         if (!target) return false;
         if (target->thread != GetCurrentThreadId()) {
             *other_thread = target->thread;
@@ -101,7 +101,7 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
     bool captured = false;
     {
         std::lock_guard lock(d.mu);
-        if (Window* c = FindWindowLocked(d.capture)) {
+        if (Window* c = d.Find(d.capture)) {
             target = c->hwnd;
             captured = true;
         } else {
@@ -119,8 +119,7 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
             }
             hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(in.pt.x, in.pt.y));
             if (hit != HTTRANSPARENT) break;
-            std::lock_guard lock(d.mu);
-            Window* w = FindWindowLocked(target);
+            LockedWindow w(target);
             if (!w || !w->parent) return false;
             target = w->parent->hwnd;
         }
@@ -129,10 +128,9 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
     // brings the enabled window it owns forward instead.
     HWND popup = nullptr;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(target);
+        LockedWindow w(target);
         if (!w) return false;
-        Window* root = RootOf(w);
+        Window* root = w->Root();
         if (root->style & WS_DISABLED) {
             if (IsDown(in.kind))
                 for (Window* t : d.topLevels)
@@ -147,7 +145,8 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
     }
     if (hit == HTERROR || hit == HTNOWHERE) return false;
 
-    bool buttons[3] = {ThisThreadInput().buttons[0], ThisThreadInput().buttons[1], ThisThreadInput().buttons[2]};
+    bool buttons[3] = {ThisThreadInput().buttons[0], ThisThreadInput().buttons[1],
+                       ThisThreadInput().buttons[2]};
     int b = ButtonIndex(in.kind);
     if (b >= 0) buttons[b] = IsDown(in.kind);
     UINT kind = in.kind;
@@ -155,13 +154,14 @@ bool Convert(const RawInput& in, MSG* out, DWORD* other_thread, bool commit) {
         // A second press soon after the first, close by, of a class that asks for it.
         bool dbl = false;
         {
-            std::lock_guard lock(d.mu);
-            Window* w = FindWindowLocked(target);
+            LockedWindow w(target);
             dbl = w && (w->cls->style & CS_DBLCLKS) && ThisThreadInput().lastDownKind == kind &&
                   ThisThreadInput().lastDownWindow == target &&
                   in.time - ThisThreadInput().lastDownTime <= GetDoubleClickTime() &&
-                  std::abs(in.pt.x - ThisThreadInput().lastDown.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                  std::abs(in.pt.y - ThisThreadInput().lastDown.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+                  std::abs(in.pt.x - ThisThreadInput().lastDown.x) <=
+                      GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                  std::abs(in.pt.y - ThisThreadInput().lastDown.y) <=
+                      GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         }
         if (commit) {
             ThisThreadInput().lastDown = in.pt;

@@ -14,11 +14,9 @@ void RunMoveLoop(HWND hwnd, POINT) {
     if (!GetWindowRect(hwnd, &r)) return;
     POINT origin{r.left, r.top};
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (w && w->parent) {
-            POINT p = ClientOrigin(w->parent);
+            POINT p = w->parent->ClientOrigin();
             origin.x -= p.x;
             origin.y -= p.y;
         }

@@ -20,15 +20,14 @@ struct FrameLayout {
 
 bool Layout(HWND hwnd, FrameLayout* f) {
     auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return false;
     f->width = w->rect.right - w->rect.left;
     f->height = w->rect.bottom - w->rect.top;
     f->style = w->style;
     f->exStyle = w->exStyle;
     f->client = w->client;
-    f->active = RootOf(w)->hwnd == d.active;
+    f->active = w->Root()->hwnd == d.active;
     f->tool = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
     f->edge = (w->exStyle & WS_EX_CLIENTEDGE) ? 2 : (w->exStyle & WS_EX_STATICEDGE) ? 1 : 0;
     RECT bare = ClientRectFor(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE),
@@ -135,16 +134,13 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
     int x = screen.x - wr.left, y = screen.y - wr.top;
     if (x < 0 || y < 0 || x >= f.width || y >= f.height) return HTNOWHERE;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (w && w->shape && !w->shape->Contains(x, y)) return HTNOWHERE;
     }
     if (RectContains(f.client, x, y)) return HTCLIENT;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) {
+        LockedWindow w(hwnd);
+        if (w) {
             if (RectContains(ScrollBarRect(w, SB_VERT), x, y)) return HTVSCROLL;
             if (RectContains(ScrollBarRect(w, SB_HORZ), x, y)) return HTHSCROLL;
         }

@@ -15,7 +15,7 @@ static RECT ClientBounds(const Window* w) {
 }
 
 void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool children) {
-    if (!IsVisibleLocked(w)) return;
+    if (!w->IsVisible()) return;
     Area a = client_area.Intersected(ClientBounds(w));
     if (!a.IsEmpty()) {
         AreaAdd(w->update, a);
@@ -40,7 +40,7 @@ void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool child
 }
 
 void InvalidateWholeTree(Window* w) {
-    if (!IsVisibleLocked(w)) return;
+    if (!w->IsVisible()) return;
     w->ncPaintPending = true;
     WakeThread(w->thread);
     InvalidateLocked(w, Area(ClientBounds(w)), true, false);
@@ -93,7 +93,7 @@ bool ForgetDC(HDC hdc) {
 
 // Where a window DC's (0, 0) lies in the root's surface.
 POINT DcOrigin(const Window* w, bool whole) {
-    POINT o = SurfaceOrigin(w);
+    POINT o = w->SurfaceOrigin();
     if (!whole) {
         o.x += w->client.left;
         o.y += w->client.top;
@@ -104,7 +104,7 @@ POINT DcOrigin(const Window* w, bool whole) {
 // A DC over the window's root surface; `device` is its visible area in its own
 // coordinates.
 HDC MakeDC(Window* w, bool whole, const Area& device) {
-    Window* root = RootOf(w);
+    Window* root = w->Root();
     HDC hdc = PelmoCreateSurfaceDC(root->surface, DcOrigin(w, whole), device);
     if (hdc) RememberDC(hdc, w->hwnd);
     return hdc;
@@ -151,7 +151,7 @@ static Window* FindPaintTarget(Window* w, DWORD tid) {
 HWND PaintTargetLocked(DWORD tid, HWND filter) {
     auto& d = TheDesktop();
     if (filter) {
-        Window* w = FindWindowLocked(filter);
+        Window* w = d.Find(filter);
         return w ? (FindPaintTarget(w, tid) ? FindPaintTarget(w, tid)->hwnd : nullptr) : nullptr;
     }
     for (Window* t : d.topLevels)
@@ -164,18 +164,13 @@ HWND PaintTargetLocked(DWORD tid, HWND filter) {
 using namespace pelmo::user;
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
-    auto& d = TheDesktop();
     if (!ps) return nullptr;
     HideCaretForPaint(hwnd);
     *ps = PAINTSTRUCT{};
     bool nc = false;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(nullptr);
         nc = w->ncPaintPending;
         w->ncPaintPending = false;
     }
@@ -183,8 +178,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     HDC hdc;
     bool erase;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return nullptr;
         Area update = w->update;
         erase = w->erasePending;
@@ -215,7 +209,6 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
 }
 
 HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-    auto& d = TheDesktop();
     if (!hwnd) {
         HDC hdc = PelmoCreateSurfaceDC(ScratchSurface(), POINT{0, 0}, pelmo::gdi::Region());
         if (hdc) RememberDC(hdc, nullptr);
@@ -224,12 +217,8 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     pelmo::gdi::Region extra;
     bool haveExtra =
         clip && (flags & (DCX_EXCLUDERGN | DCX_INTERSECTRGN)) && PelmoGetRegion(clip, &extra);
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    LockedWindow w(hwnd);
+    if (!w) return InvalidWindow(nullptr);
     bool whole = (flags & DCX_WINDOW) != 0;
     bool clipChildren = (flags & DCX_CLIPCHILDREN) || (w->style & WS_CLIPCHILDREN);
     if (!haveExtra) return MakeDC(w, whole, DcVisibleArea(w, whole, clipChildren));
@@ -260,12 +249,9 @@ static BOOL InvalidateArea(HWND hwnd, const Area* area, BOOL erase, bool childre
         for (Window* t : d.topLevels) InvalidateWholeTree(t);
         return TRUE;
     }
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    if (frame && IsVisibleLocked(w)) {
+    Window* w = d.Find(hwnd);
+    if (!w) return InvalidWindow(FALSE);
+    if (frame && w->IsVisible()) {
         w->ncPaintPending = true;
         WakeThread(w->thread);
     }
@@ -291,9 +277,7 @@ BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
 }
 
 static BOOL ValidateArea(HWND hwnd, const Area* area) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return FALSE;
     if (!area) {
         w->update = Area();
@@ -323,9 +307,7 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     bool doErase = false;
     BOOL any;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         any = w->update.IsEmpty() ? FALSE : TRUE;
         if (rect) *rect = w->update.Bounds();
@@ -338,17 +320,14 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
             SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
             ReleaseDC(hwnd, hdc);
         }
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) w->erasePending = false;
+        LockedWindow w(hwnd);
+        if (w) w->erasePending = false;
     }
     return any;
 }
 
 int WINAPI GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !region) return ERROR;
     PelmoSetRegion(region, w->update);
     return w->update.Kind();
@@ -357,18 +336,15 @@ int WINAPI GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
 namespace {
 
 bool NeedsPaint(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    return w && IsVisibleLocked(w) && !w->redrawOff &&
+    LockedWindow w(hwnd);
+    return w && w->IsVisible() && !w->redrawOff &&
            (!w->update.IsEmpty() || w->ncPaintPending || w->internalPaint);
 }
 
 std::vector<HWND> ChildrenOf(HWND hwnd) {
     std::vector<HWND> out;
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    if (Window* w = FindWindowLocked(hwnd))
+    LockedWindow w(hwnd);
+    if (w)
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
             out.push_back((*it)->hwnd);
     return out;
@@ -405,9 +381,8 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
         InvalidateArea(hwnd, haveArea ? &area : nullptr, (flags & RDW_ERASE) ? TRUE : FALSE,
                        (flags & RDW_ALLCHILDREN) != 0, (flags & RDW_FRAME) != 0);
     if (flags & RDW_INTERNALPAINT) {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) {
+        LockedWindow w(hwnd);
+        if (w) {
             w->internalPaint = true;
             WakeThread(w->thread);
         }
@@ -415,9 +390,8 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     if (flags & RDW_VALIDATE) {
         ValidateArea(hwnd, haveArea ? &area : nullptr);
         if (flags & RDW_NOFRAME) {
-            auto& d = TheDesktop();
-            std::lock_guard lock(d.mu);
-            if (Window* w = FindWindowLocked(hwnd)) w->ncPaintPending = false;
+            LockedWindow w(hwnd);
+            if (w) w->ncPaintPending = false;
         }
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
@@ -444,14 +418,14 @@ BOOL WINAPI LockWindowUpdate(HWND hwnd) {
         std::lock_guard lock(d.mu);
         if (hwnd) {
             if (d.locked && d.locked != hwnd) return FALSE;
-            if (!FindWindowLocked(hwnd)) return FALSE;
+            if (!d.Find(hwnd)) return FALSE;
             d.locked = hwnd;
             return TRUE;
         }
         unlocked = d.locked;
         d.locked = nullptr;
         // What was drawn meanwhile was thrown away: draw it all again.
-        if (Window* w = FindWindowLocked(unlocked)) InvalidateWholeTree(w);
+        if (Window* w = d.Find(unlocked)) InvalidateWholeTree(w);
     }
     return TRUE;
 }

@@ -8,11 +8,9 @@ using namespace pelmo::user;
 
 int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip,
                           HRGN update, LPRECT update_rect, UINT flags) {
-    auto& d = TheDesktop();
     RECT area;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return ERROR;
         area = scroll
                    ? *scroll
@@ -22,8 +20,8 @@ int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const R
     if (flags & SW_SCROLLCHILDREN) {
         std::vector<HWND> kids;
         {
-            std::lock_guard lock(d.mu);
-            if (Window* w = FindWindowLocked(hwnd))
+            LockedWindow w(hwnd);
+            if (w)
                 for (Window* c : w->children) kids.push_back(c->hwnd);
         }
         for (HWND c : kids) {

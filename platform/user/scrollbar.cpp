@@ -89,9 +89,7 @@ void PaintScrollBars(HWND hwnd, HDC dc) {
     bool have[2];
     RECT corner{};
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return;
         have[0] = Layout(w, SB_HORZ, &g[0]);
         have[1] = Layout(w, SB_VERT, &g[1]);
@@ -131,9 +129,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     if (!GetWindowRect(hwnd, &wr)) return;
     Geometry g;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w || !Layout(w, bar, &g)) return;
     }
     if (!g.thumbLen) return;
@@ -176,9 +172,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
             pos = Clamp(g.state,
                         g.state.min + static_cast<int>(track > 0 ? span * start / track : 0));
             {
-                auto& d = TheDesktop();
-                std::lock_guard lock(d.mu);
-                if (Window* w = FindWindowLocked(hwnd)) w->scroll[bar].trackPos = pos;
+                LockedWindow w(hwnd);
+                if (w) w->scroll[bar].trackPos = pos;
             }
             if (in.kind == WM_MOUSEMOVE)
                 SendMessageA(hwnd, msg, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
@@ -203,9 +198,7 @@ int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     if (!info || !ValidBar(bar)) return 0;
     int pos;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return 0;
         ScrollBar& s = w->scroll[bar];
         if (info->fMask & SIF_RANGE) {
@@ -223,9 +216,7 @@ int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
 
 BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
     if (!info || !ValidBar(bar)) return FALSE;
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return FALSE;
     const ScrollBar& s = w->scroll[bar];
     if (info->fMask & SIF_RANGE) {
@@ -284,9 +275,7 @@ BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 
 BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         for (int b = 0; b < 2; ++b)
             if (bar == SB_BOTH || static_cast<int>(bar) == b)

@@ -13,8 +13,7 @@ BOOL Minimize(HWND hwnd, bool activate_other) {
     auto& d = TheDesktop();
     RECT r{};
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         if (w->minimized) return TRUE;
         if (!w->maximized) w->normalRect = w->rect;
@@ -23,8 +22,8 @@ BOOL Minimize(HWND hwnd, bool activate_other) {
         r = w->rect;
         if (d.active == hwnd && activate_other) d.active = nullptr;
         if (d.focus) {
-            Window* f = FindWindowLocked(d.focus);
-            if (f && RootOf(f) == w) d.focus = nullptr;
+            Window* f = d.Find(d.focus);
+            if (f && f->Root() == w) d.focus = nullptr;
         }
     }
     SetWindowPos(hwnd, nullptr, kIconicPosition, kIconicPosition, r.right - r.left,
@@ -35,20 +34,17 @@ BOOL Minimize(HWND hwnd, bool activate_other) {
 }
 
 BOOL Restore(HWND hwnd, bool activate) {
-    auto& d = TheDesktop();
     RECT r{};
     bool wasMin;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         wasMin = w->minimized;
         if (!w->minimized && !w->maximized) return TRUE;
     }
     if (wasMin && !SendMessageA(hwnd, WM_QUERYOPEN, 0, 0)) return FALSE;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         w->minimized = false;
         w->maximized = false;
@@ -58,8 +54,8 @@ BOOL Restore(HWND hwnd, bool activate) {
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE));
     {
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) InvalidateWholeTree(w);
+        LockedWindow w(hwnd);
+        if (w) InvalidateWholeTree(w);
     }
     RECT c{};
     GetClientRect(hwnd, &c);
@@ -73,8 +69,7 @@ BOOL Maximize(HWND hwnd) {
     auto& d = TheDesktop();
     RECT target{};
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         if (!w->minimized && !w->maximized) w->normalRect = w->rect;
         w->minimized = false;
@@ -97,15 +92,10 @@ BOOL Maximize(HWND hwnd) {
 }  // namespace
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
-    auto& d = TheDesktop();
     bool wasVisible, minimized, maximized, topLevel;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(FALSE);
         wasVisible = (w->style & WS_VISIBLE) != 0;
         minimized = w->minimized;
         maximized = w->maximized;
@@ -156,23 +146,17 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    return (w && IsVisibleLocked(w)) ? TRUE : FALSE;
+    LockedWindow w(hwnd);
+    return (w && w->IsVisible()) ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsIconic(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return (w && w->minimized) ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsZoomed(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return (w && w->maximized) ? TRUE : FALSE;
 }
 
@@ -185,9 +169,7 @@ BOOL WINAPI CloseWindow(HWND hwnd) {
 }
 
 BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !placement) {
         SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -212,9 +194,7 @@ BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     if (!placement || !IsWindow(hwnd)) return FALSE;
     const RECT& r = placement->rcNormalPosition;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (w && (w->minimized || w->maximized)) {
             w->normalRect = r;
         }
@@ -231,12 +211,8 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     bool wasDisabled;
     bool loseFocus = false;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(FALSE);
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
         if (enable)
@@ -244,7 +220,7 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
         else
             w->style |= WS_DISABLED;
         if (!enable && d.focus) {
-            for (Window* f = FindWindowLocked(d.focus); f; f = f->parent)
+            for (Window* f = d.Find(d.focus); f; f = f->parent)
                 if (f == w) loseFocus = true;
         }
         if (!enable && d.capture == hwnd) d.capture = nullptr;
@@ -255,8 +231,6 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
 }

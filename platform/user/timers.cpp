@@ -49,11 +49,8 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     {
         std::lock_guard lock(d.mu);
         if (hwnd) {
-            Window* w = FindWindowLocked(hwnd);
-            if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return 0;
-            }
+            Window* w = d.Find(hwnd);
+            if (!w) return InvalidWindow(0);
             tid = w->thread;
         } else {
             tid = GetCurrentThreadId();

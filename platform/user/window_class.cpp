@@ -124,9 +124,7 @@ BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR class_name, WNDCLASSA* wc) {
 }
 
 int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !buffer || size <= 0) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -138,9 +136,7 @@ int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
 }
 
 ULONG_PTR WINAPI GetClassLongPtrA(HWND hwnd, int index) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return 0;
     switch (index) {
         case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(w->cls->background);
@@ -152,9 +148,7 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND hwnd, int index) {
 }
 
 ULONG_PTR WINAPI SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return 0;
     ULONG_PTR old = 0;
     switch (index) {

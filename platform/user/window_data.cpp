@@ -9,13 +9,8 @@
 using namespace pelmo::user;
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    LockedWindow w(hwnd);
+    if (!w) return InvalidWindow(0);
     switch (index) {
         case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(hwnd->proc.load());
         case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
@@ -42,12 +37,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     bool styleChanged = false;
     DWORD oldStyle = 0;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(0);
         switch (index) {
             case GWLP_WNDPROC:
                 if (!value) {
@@ -64,8 +55,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             case GWLP_HWNDPARENT:
                 old = reinterpret_cast<LONG_PTR>(w->owner ? w->owner->hwnd : nullptr);
                 if (!w->parent) {
-                    Window* o = FindWindowLocked(reinterpret_cast<HWND>(value));
-                    w->owner = o ? RootOf(o) : nullptr;
+                    Window* o = d.Find(reinterpret_cast<HWND>(value));
+                    w->owner = o ? o->Root() : nullptr;
                 }
                 return old;
             case GWL_STYLE:
@@ -104,8 +95,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
         SendMessageA(hwnd, WM_STYLECHANGED, index, reinterpret_cast<LPARAM>(&ss));
         // WS_DISABLED set directly still disables the window.
         if (index == GWL_STYLE && ((oldStyle ^ static_cast<DWORD>(value)) & WS_DISABLED)) {
-            std::lock_guard lock(d.mu);
-            if (Window* w = FindWindowLocked(hwnd)) InvalidateWholeTree(w);
+            LockedWindow w(hwnd);
+            if (w) InvalidateWholeTree(w);
         }
     }
     return old;
@@ -122,9 +113,7 @@ LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
     }
     if (index >= 0) {
         // The extra bytes hold 32-bit values when asked for 32 bits.
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w || static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
             SetLastError(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
             return 0;
@@ -138,9 +127,7 @@ LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
 }
 
 BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !name) return FALSE;
     w->props[IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
                                   : std::string(name)] = data;
@@ -148,9 +135,7 @@ BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
 }
 
 HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !name) return nullptr;
     auto it =
         w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
@@ -159,9 +144,7 @@ HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name) {
 }
 
 HANDLE WINAPI RemovePropA(HWND hwnd, LPCSTR name) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !name) return nullptr;
     auto it =
         w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
@@ -207,15 +190,12 @@ namespace pelmo::user {
 // Internal access for DefWindowProc.
 
 void StoreText(HWND hwnd, const char* text) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    if (Window* w = FindWindowLocked(hwnd)) w->text = text ? text : "";
+    LockedWindow w(hwnd);
+    if (w) w->text = text ? text : "";
 }
 
 int CopyText(HWND hwnd, char* buffer, size_t size) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !buffer || size == 0) return 0;
     size_t n = std::min(size - 1, w->text.size());
     std::memcpy(buffer, w->text.data(), n);
@@ -224,9 +204,7 @@ int CopyText(HWND hwnd, char* buffer, size_t size) {
 }
 
 int TextLength(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return w ? static_cast<int>(w->text.size()) : 0;
 }
 

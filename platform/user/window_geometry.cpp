@@ -6,28 +6,46 @@
 
 namespace pelmo::user {
 
-POINT WindowOrigin(const Window* w) {
-    if (!w->parent) return POINT{w->rect.left, w->rect.top};
-    POINT p = ClientOrigin(w->parent);
-    return POINT{p.x + w->rect.left, p.y + w->rect.top};
+POINT Window::Origin() const {
+    if (!parent) return POINT{rect.left, rect.top};
+    POINT p = parent->ClientOrigin();
+    return POINT{p.x + rect.left, p.y + rect.top};
 }
 
-POINT ClientOrigin(const Window* w) {
-    POINT p = WindowOrigin(w);
-    return POINT{p.x + w->client.left, p.y + w->client.top};
+POINT Window::ClientOrigin() const {
+    POINT p = Origin();
+    return POINT{p.x + client.left, p.y + client.top};
 }
 
-POINT SurfaceOrigin(const Window* w) {
-    const Window* root = w;
-    while (root->parent) root = root->parent;
-    POINT o = WindowOrigin(w);
+POINT Window::SurfaceOrigin() const {
+    const Window* root = Root();
+    POINT o = Origin();
     return POINT{o.x - root->rect.left, o.y - root->rect.top};
 }
 
-bool IsVisibleLocked(const Window* w) {
-    for (; w; w = w->parent)
+RECT Window::ScreenRect() const {
+    POINT o = Origin();
+    return RECT{o.x, o.y, o.x + Width(), o.y + Height()};
+}
+
+Window* Window::Root() {
+    Window* w = this;
+    while (w->parent) w = w->parent;
+    return w;
+}
+
+const Window* Window::Root() const { return const_cast<Window*>(this)->Root(); }
+
+bool Window::IsVisible() const {
+    for (const Window* w = this; w; w = w->parent)
         if (!(w->style & WS_VISIBLE)) return false;
     return true;
+}
+
+bool Window::IsWithin(const Window* ancestor) const {
+    for (const Window* w = this; w; w = w->parent)
+        if (w == ancestor) return true;
+    return false;
 }
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
@@ -70,11 +88,11 @@ static bool LockedOut(const Window* w) {
 }
 
 Area VisibleArea(const Window* w, bool client, bool clipChildren) {
-    if (!IsVisibleLocked(w) || LockedOut(w)) return Area();
+    if (!w->IsVisible() || LockedOut(w)) return Area();
     const Window* root = w;
     while (root->parent) root = root->parent;
     if (root->minimized && w != root) return Area();
-    POINT o = SurfaceOrigin(w);
+    POINT o = w->SurfaceOrigin();
     RECT whole{o.x, o.y, o.x + (w->rect.right - w->rect.left),
                o.y + (w->rect.bottom - w->rect.top)};
     Area a(client ? RectOffset(w->client, o.x, o.y) : whole);
@@ -85,7 +103,7 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
     }
     for (const Window* c = w; c->parent; c = c->parent) {
         const Window* p = c->parent;
-        POINT po = SurfaceOrigin(p);
+        POINT po = p->SurfaceOrigin();
         a.IntersectWith(RectOffset(p->client, po.x, po.y));
         if (p->shape) {
             Area s = *p->shape;
@@ -96,7 +114,7 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
         for (const Window* sib : p->children) {
             if (sib == c) break;
             if (!(sib->style & WS_VISIBLE) || (sib->exStyle & WS_EX_TRANSPARENT)) continue;
-            POINT so = SurfaceOrigin(sib);
+            POINT so = sib->SurfaceOrigin();
             AreaSub(a, RECT{so.x, so.y, so.x + (sib->rect.right - sib->rect.left),
                             so.y + (sib->rect.bottom - sib->rect.top)});
         }
@@ -104,7 +122,7 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
     if (clipChildren)
         for (const Window* ch : w->children) {
             if (!(ch->style & WS_VISIBLE)) continue;
-            POINT co = SurfaceOrigin(ch);
+            POINT co = ch->SurfaceOrigin();
             AreaSub(a, RECT{co.x, co.y, co.x + (ch->rect.right - ch->rect.left),
                             co.y + (ch->rect.bottom - ch->rect.top)});
         }
@@ -133,7 +151,7 @@ void VisibleAreaKey(const Window* w, bool client, bool clipChildren, std::vector
     };
     put(client);
     put(clipChildren);
-    put(IsVisibleLocked(w));
+    put(w->IsVisible());
     put(LockedOut(w));
     const Window* root = w;
     LONG depth = 0;
@@ -177,23 +195,19 @@ void VisibleAreaKey(const Window* w, bool client, bool clipChildren, std::vector
 using namespace pelmo::user;
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    POINT o = WindowOrigin(w);
+    POINT o = w->Origin();
     *rect =
         RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -203,22 +217,18 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !point) return FALSE;
-    POINT o = ClientOrigin(w);
+    POINT o = w->ClientOrigin();
     point->x += o.x;
     point->y += o.y;
     return TRUE;
 }
 
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !point) return FALSE;
-    POINT o = ClientOrigin(w);
+    POINT o = w->ClientOrigin();
     point->x -= o.x;
     point->y -= o.y;
     return TRUE;
@@ -229,14 +239,14 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
     std::lock_guard lock(d.mu);
     POINT a{0, 0}, b{0, 0};
     if (from && from != GetDesktopWindow()) {
-        Window* w = FindWindowLocked(from);
+        Window* w = d.Find(from);
         if (!w) return 0;
-        a = ClientOrigin(w);
+        a = w->ClientOrigin();
     }
     if (to && to != GetDesktopWindow()) {
-        Window* w = FindWindowLocked(to);
+        Window* w = d.Find(to);
         if (!w) return 0;
-        b = ClientOrigin(w);
+        b = w->ClientOrigin();
     }
     LONG dx = a.x - b.x, dy = a.y - b.y;
     for (UINT i = 0; i < count; ++i) {

@@ -29,15 +29,12 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
         Window* parentWindow = nullptr;
         Window* owner = nullptr;
         if (parent && parent != GetDesktopWindow()) {
-            Window* p = FindWindowLocked(parent);
-            if (!p) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+            Window* p = d.Find(parent);
+            if (!p) return InvalidWindow(nullptr);
             if (style & WS_CHILD)
                 parentWindow = p;
             else
-                owner = RootOf(p);
+                owner = p->Root();
         } else if (style & WS_CHILD) {
             SetLastError(ERROR_TLW_WITH_WSCHILD);
             return nullptr;
@@ -99,8 +96,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
     if (CallCbtHook(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd),
                     reinterpret_cast<LPARAM>(&cbt))) {
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) ForgetWindowTree(w);
+        LockedWindow w(hwnd);
+        if (w) ForgetWindowTree(w);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -111,8 +108,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     }
     {
         // WM_NCCREATE may have changed the styles (the frame depends on them).
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd))
+        LockedWindow w(hwnd);
+        if (w)
             w->client = ClientRectFor(w->style, w->exStyle, w->rect.right - w->rect.left,
                                       w->rect.bottom - w->rect.top);
     }
@@ -127,8 +124,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     HWND parentHwnd = nullptr;
     UINT_PTR id = 0;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return nullptr;  // destroyed inside WM_CREATE
         w->created = true;
         client = w->client;
@@ -159,9 +155,8 @@ void SendDestroyMessages(HWND hwnd) {
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> kids;
     {
-        auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd))
+        LockedWindow w(hwnd);
+        if (w)
             for (Window* c : w->children) kids.push_back(c->hwnd);
     }
     for (HWND c : kids)
@@ -198,19 +193,15 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     UINT_PTR id = 0;
     bool notifyParent = false;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(FALSE);
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
         if (w->destroying) return TRUE;
         w->destroying = true;
-        wasVisible = IsVisibleLocked(w);
+        wasVisible = w->IsVisible();
         topLevel = !w->parent;
         if (topLevel)
             for (Window* t : d.topLevels)
@@ -230,17 +221,16 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Activation passes on to the owner, as when a dialog closes.
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (w && topLevel && d.active == hwnd) {
             d.active = nullptr;
-            if (w->owner && IsVisibleLocked(w->owner)) d.active = w->owner->hwnd;
+            if (w->owner && w->owner->IsVisible()) d.active = w->owner->hwnd;
         }
     }
     SendDestroyMessages(hwnd);
     {
-        std::lock_guard lock(d.mu);
-        if (Window* w = FindWindowLocked(hwnd)) FreeTree(w);
+        LockedWindow w(hwnd);
+        if (w) FreeTree(w);
     }
     if (topLevel) NotifyDisplay(hwnd);
     return TRUE;

@@ -34,7 +34,7 @@ static void Reorder(Window* w, HWND after) {
         list.insert(it, w);
         return;
     }
-    Window* a = FindWindowLocked(after);
+    Window* a = d.Find(after);
     auto it = std::find(list.begin(), list.end(), a);
     if (it == list.end())
         list.insert(list.begin(), w);
@@ -55,12 +55,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     auto& d = TheDesktop();
     WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        LockedWindow w(hwnd);
+        if (!w) return InvalidWindow(FALSE);
         if (flags & SWP_NOMOVE) {
             wp.x = w->rect.left;
             wp.y = w->rect.top;
@@ -77,13 +73,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     bool activate = false;
     bool changed = false;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return FALSE;
         if (wp.cx < 0) wp.cx = 0;
         if (wp.cy < 0) wp.cy = 0;
         RECT old = w->rect;
-        bool wasVisible = IsVisibleLocked(w);
+        bool wasVisible = w->IsVisible();
         RECT now{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
         bool moved = now.left != old.left || now.top != old.top;
         bool resized = (now.right - now.left) != (old.right - old.left) ||
@@ -100,7 +95,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
         w->client = ClientRectFor(w->style, w->exStyle, wp.cx, wp.cy);
         topLevel = !w->parent;
         if (topLevel && resized) w->surface = ResizedSurface(w->surface, wp.cx, wp.cy);
-        bool nowVisible = IsVisibleLocked(w);
+        bool nowVisible = w->IsVisible();
         changed =
             moved || resized || reordered || wasVisible != nowVisible || (flags & SWP_FRAMECHANGED);
         if (!(flags & SWP_NOREDRAW)) {
@@ -122,8 +117,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
         if (topLevel && !nowVisible && d.active == hwnd) d.active = nullptr;
         if (d.focus) {
             // A hidden window cannot keep the focus.
-            Window* f = FindWindowLocked(d.focus);
-            if (f && !IsVisibleLocked(f)) d.focus = nullptr;
+            Window* f = d.Find(d.focus);
+            if (f && !f->IsVisible()) d.focus = nullptr;
         }
     }
     if (changed) SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
@@ -139,16 +134,14 @@ BOOL WINAPI BringWindowToTop(HWND hwnd) {
 int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     pelmo::gdi::Region shape;
     if (region && !PelmoGetRegion(region, &shape)) return 0;
-    auto& d = TheDesktop();
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(hwnd);
+        LockedWindow w(hwnd);
         if (!w) return 0;
         if (region)
             w->shape = shape;
         else
             w->shape.reset();
-        if (redraw && IsVisibleLocked(w)) {
+        if (redraw && w->IsVisible()) {
             if (w->parent) InvalidateParentArea(w, w->rect);
             InvalidateWholeTree(w);
         }
@@ -160,9 +153,7 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
 }
 
 int WINAPI GetWindowRgn(HWND hwnd, HRGN region) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w || !w->shape || !region) return ERROR;
     PelmoSetRegion(region, *w->shape);
     return w->shape->Kind();

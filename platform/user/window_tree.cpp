@@ -41,9 +41,8 @@ HWND WINAPI GetDesktopWindow() {
 
 BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
     auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* p = FindWindowLocked(parent);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow p(parent);
+    Window* w = d.Find(hwnd);
     if (!p || !w) return FALSE;
     for (Window* a = w->parent; a; a = a->parent)
         if (a == p) return TRUE;
@@ -51,13 +50,8 @@ BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
 }
 
 HWND WINAPI GetParent(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    LockedWindow w(hwnd);
+    if (!w) return InvalidWindow(nullptr);
     if (w->style & WS_CHILD) return w->parent ? w->parent->hwnd : nullptr;
     return w->owner ? w->owner->hwnd : nullptr;
 }
@@ -67,9 +61,8 @@ HWND WINAPI SetParent(HWND child, HWND new_parent) {
     HWND old = nullptr;
     bool wasVisible;
     {
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(child);
-        Window* p = new_parent ? FindWindowLocked(new_parent) : nullptr;
+        LockedWindow w(child);
+        Window* p = new_parent ? d.Find(new_parent) : nullptr;
         if (!w || (new_parent && !p)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
@@ -81,7 +74,7 @@ HWND WINAPI SetParent(HWND child, HWND new_parent) {
             }
         old = w->parent ? w->parent->hwnd : GetDesktopWindow();
         if (w->parent == p) return old;
-        wasVisible = IsVisibleLocked(w);
+        wasVisible = w->IsVisible();
         if (wasVisible && w->parent) InvalidateParentArea(w, w->rect);
         UnlinkWindow(w);
         w->parent = p;
@@ -94,28 +87,22 @@ HWND WINAPI SetParent(HWND child, HWND new_parent) {
             w->surface = MakeSurface(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
         }
         LinkWindow(w);
-        if (IsVisibleLocked(w)) InvalidateWholeTree(w);
+        if (w->IsVisible()) InvalidateWholeTree(w);
     }
     NotifyDisplay(child);
     return old;
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (process_id) *process_id = w ? 1 : 0;
     return w ? w->thread : 0;
 }
 
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    LockedWindow w(hwnd);
+    if (!w) return InvalidWindow(nullptr);
     const auto& siblings = w->parent ? w->parent->children : d.topLevels;
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (cmd) {
@@ -137,20 +124,18 @@ HWND WINAPI GetTopWindow(HWND hwnd) {
     std::lock_guard lock(d.mu);
     if (!hwnd || hwnd == GetDesktopWindow())
         return d.topLevels.empty() ? nullptr : d.topLevels.front()->hwnd;
-    Window* w = FindWindowLocked(hwnd);
+    Window* w = d.Find(hwnd);
     return (w && !w->children.empty()) ? w->children.front()->hwnd : nullptr;
 }
 
 HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return nullptr;
     switch (flags) {
         case GA_PARENT: return w->parent ? w->parent->hwnd : GetDesktopWindow();
-        case GA_ROOT: return RootOf(w)->hwnd;
+        case GA_ROOT: return w->Root()->hwnd;
         case GA_ROOTOWNER: {
-            Window* r = RootOf(w);
+            Window* r = w->Root();
             while (r->owner) r = r->owner;
             return r->hwnd;
         }
@@ -159,13 +144,8 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
 }
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(dialog);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    LockedWindow w(dialog);
+    if (!w) return InvalidWindow(nullptr);
     for (Window* c : w->children)
         if (static_cast<int>(c->id) == id) return c->hwnd;
     SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
@@ -173,9 +153,7 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
 }
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    Window* w = FindWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     return (w && w->parent) ? static_cast<int>(w->id) : 0;
 }
 
@@ -198,8 +176,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam) {
     std::vector<HWND> list;
     {
         auto& d = TheDesktop();
-        std::lock_guard lock(d.mu);
-        Window* w = FindWindowLocked(parent);
+        LockedWindow w(parent);
         if (!w) {
             if (parent) return FALSE;
             for (Window* t : d.topLevels) CollectTree(t, list);

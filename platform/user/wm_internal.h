@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/region.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/queue.h"
 #include "platform/user/window_api.h"
 
@@ -114,6 +115,21 @@ struct Window {
     bool destroying = false;                // DestroyWindow has started
     int inCreate = 0;
     VisibleCache dcVisible;  // GetDC's (desktop lock)
+
+    // Geometry, under the desktop lock.
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    RECT ClientBox() const {  // the client area in client coordinates
+        return RECT{0, 0, client.right - client.left, client.bottom - client.top};
+    }
+    POINT Origin() const;         // screen position of the window rectangle
+    POINT ClientOrigin() const;   // screen position of the client area
+    POINT SurfaceOrigin() const;  // position of the window rectangle in its root's surface
+    RECT ScreenRect() const;      // the window rectangle on the screen
+    Window* Root();               // the top-level window it lies in (itself for top-levels)
+    const Window* Root() const;
+    bool IsVisible() const;                       // it and every ancestor have WS_VISIBLE
+    bool IsWithin(const Window* ancestor) const;  // `ancestor` is it or one of its parents
 };
 
 struct Timer {
@@ -158,11 +174,40 @@ struct Desktop {
     std::unordered_map<DWORD, std::vector<RawInput>> input;  // per thread
 
     DisplaySink* sink = nullptr;
+
+    // Under the lock: a live window, or null.
+    Window* Find(HWND hwnd) const;
+    // The z-ordered list `w` is in: its parent's children, or the top-levels.
+    std::vector<Window*>& SiblingsOf(const Window* w);
 };
 
 Desktop& TheDesktop();
-// Looks a live window up; the desktop lock must be held.
-Window* FindWindowLocked(HWND hwnd);
+
+// An API function's opening: takes the desktop lock and looks the window up; false when
+// the handle names no live window. The lock is held until it goes out of scope.
+//     LockedWindow w(hwnd);
+//     if (!w) return InvalidWindow(FALSE);
+class LockedWindow {
+public:
+    explicit LockedWindow(HWND hwnd) : lock_(TheDesktop().mu), window_(TheDesktop().Find(hwnd)) {}
+    LockedWindow(const LockedWindow&) = delete;
+    LockedWindow& operator=(const LockedWindow&) = delete;
+
+    operator Window*() const { return window_; }
+    Window* operator->() const { return window_; }
+    Window* get() const { return window_; }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    Window* window_;
+};
+
+// Records ERROR_INVALID_WINDOW_HANDLE and gives back the function's failure value.
+template <typename T>
+T InvalidWindow(T result) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return result;
+}
 // Looks a class up by name or atom; the desktop lock must be held.
 std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name);
 
@@ -177,12 +222,6 @@ Window* TopLevelAt(POINT screen);
 Window* DeepestChildAt(Window* w, POINT screen);
 
 // Geometry, all under the desktop lock.
-POINT WindowOrigin(const Window* w);  // screen position of the window rectangle
-POINT ClientOrigin(const Window* w);  // screen position of the client area
-Window* RootOf(Window* w);
-// Position of the window rectangle inside its root's surface.
-POINT SurfaceOrigin(const Window* w);
-bool IsVisibleLocked(const Window* w);  // it and every ancestor have WS_VISIBLE
 // What of the window's client area (or whole window) can be drawn, in surface
 // coordinates of its root.
 Area VisibleArea(const Window* w, bool client, bool clipChildren);
