@@ -1,17 +1,13 @@
 #include "channels/channel_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "platform/fw/cmemfile.h"
+#include "platform/kernel/kernel.h"
 #include "util/lock_pumping.h"
 #include "util/paths.h"
 
@@ -61,42 +57,6 @@ std::string_view View(const CString& text) {
 constexpr std::string_view kSeparatorView(PelmoSortedStringArray::kSeparator,
                                           PelmoSortedStringArray::kSeparatorLength);
 
-// The bytes of the channel file must reach the disk before the new name replaces the old
-// one, or a crash could leave an empty file under the real name.
-bool SyncPath(const char* path, int flags) {
-    const int fd = ::open(path, flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-CString DirectoryOf(const CString& path) {
-    const std::string_view text = View(path);
-    const std::size_t slash = text.find_last_of('/');
-    if (slash == std::string_view::npos) return CString(".");
-    if (slash == 0) return CString("/");
-    return path.Left(static_cast<int>(slash));
-}
-
-// A fresh, empty file beside path, created exclusively so that nothing else is reused.
-bool CreateTempBeside(const CString& path, CString& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        CString candidate;
-        candidate.Format("%s.%ld-%u.new", static_cast<LPCTSTR>(path), static_cast<long>(::getpid()),
-                         counter.fetch_add(1));
-        const int fd = ::open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            tempPath = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 }  // namespace
 
 PelmoString FormatThousands(DWORD value) { return PelmoString(GroupThousands(value)); }
@@ -124,7 +84,11 @@ void PelmoChannelList::Load() {
 void PelmoChannelList::Save() {
     CSingleLock lock(&m_mutex);
     LockPumping(&lock, INFINITE);
-    SaveTo(GetChannelFilePath());
+    // The list is written as it is, but never in the middle of another process's update.
+    const CString path = GetChannelFilePath();
+    HANDLE update = LockFileForUpdate(path, INFINITE);
+    SaveTo(path);
+    if (update) CloseHandle(update);
 }
 
 PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path) {
@@ -165,35 +129,23 @@ BOOL PelmoChannelList::SaveTo(LPCTSTR path) {
     LockPumping(&lock, INFINITE);
     if (path == nullptr || *path == '\0') return FALSE;
 
-    // The new list goes to a file of its own beside the old one and then replaces it in
-    // one step, so a full disk or a crash never costs the user the list already saved.
-    const CString target(path);
-    CString temp;
-    if (!CreateTempBeside(target, temp)) return FALSE;
-    bool written = false;
-    {
-        CFile file;
-        if (file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) {
-            CArchive ar(&file, CArchive::store, 4096);
-            try {
-                m_entries.Serialize(ar);
-                ar.Close();
-                file.Close();
-                written = true;
-            } catch (CException* e) {
-                e->Delete();
-                ar.Abort();
-                file.Abort();
-            }
-        }
-    }
-    if (!written || !SyncPath(temp, O_RDONLY) || ::rename(temp, target) != 0) {
-        ::unlink(temp);
+    // The new list replaces the old file in one durable step, so a full disk or a crash
+    // never costs the user the list already saved.
+    CMemFile file;
+    CArchive ar(&file, CArchive::store, 4096);
+    try {
+        m_entries.Serialize(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        ar.Abort();
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        ar.Abort();
         return FALSE;
     }
-    // The rename itself is durable only once the folder is.
-    SyncPath(DirectoryOf(target), O_RDONLY | O_DIRECTORY);
-    return TRUE;
+    if (file.GetLength() > 0xFFFFFFFFu) return FALSE;
+    return ReplaceFileDurably(path, file.GetData(), static_cast<DWORD>(file.GetLength()));
 }
 
 int PelmoChannelList::GetCount() {

@@ -1,8 +1,5 @@
 #include "util/paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -29,8 +26,8 @@ BOOL PlatformDiskFree(LPCTSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerS
 std::atomic<DiskFreeQuery> g_diskFreeQuery{&PlatformDiskFree};
 
 bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The nearest existing folder of path: path itself when it is one, otherwise the
@@ -100,11 +97,15 @@ void DeleteFileIfExists(LPCTSTR path) {
             ++i;
     }
 
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
-    // A link is removed itself; its target's permissions are none of our business.
-    if (!S_ISLNK(info.st_mode)) ::chmod(name.c_str(), (info.st_mode & 07777) | S_IWUSR);
-    ::unlink(name.c_str());
+    // A link is removed itself (DeleteFile never follows one); only a read-only file
+    // refuses, and loses its protection first.
+    if (DeleteFile(name.c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
+    const DWORD attributes = GetFileAttributes(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(attributes & FILE_ATTRIBUTE_READONLY))
+        return;
+    if (SetFileAttributes(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        DeleteFile(name.c_str());
 }
 
 DWORD GetDiskFree(const CString& path) {

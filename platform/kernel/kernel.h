@@ -99,6 +99,34 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes);
 // Like the platform, refuses to delete a read-only file (ERROR_ACCESS_DENIED).
 BOOL WINAPI DeleteFileA(LPCSTR path);
 
+// Replaces the whole file at path with size bytes, durably and in one step, as a
+// write-through move of a temporary over it would: the bytes go to a fresh temporary in
+// the file's own folder (created exclusively, never through a link), which is synced,
+// renamed over the file, and the folder synced. A crash leaves the old file or the new
+// one. A link is followed and its target replaced; the new file keeps the old one's
+// permissions (a read-only file is replaced too). Anything but a regular file under the
+// name (a device, FIFO, socket or folder) is refused with ERROR_BAD_FILE_TYPE and left
+// alone. On failure the file is as it was and no temporary is left; temporaries of
+// saves that were killed are removed.
+BOOL WINAPI ReplaceFileDurably(LPCSTR path, LPCVOID data, DWORD size);
+
+// An advisory lock, across processes, for a read-modify-write of the file at path:
+// read the file after taking it, replace it (ReplaceFileDurably) before closing it, and
+// no other holder's update is lost. Links are followed as ReplaceFileDurably does. A
+// missing file is created empty (and removed again on release if nothing was written).
+// Waits up to milliseconds (INFINITE: as long as it takes); returns a handle that
+// CloseHandle releases, or nullptr with the last error (ERROR_TIMEOUT,
+// ERROR_BAD_FILE_TYPE for anything but a regular file).
+HANDLE WINAPI LockFileForUpdate(LPCSTR path, DWORD milliseconds);
+
+// Tests only: makes the following replaces fail at one step, or none.
+#define PELMO_REPLACE_FAIL_NOTHING 0
+#define PELMO_REPLACE_FAIL_CREATE 1
+#define PELMO_REPLACE_FAIL_WRITE 2
+#define PELMO_REPLACE_FAIL_SYNC 3
+#define PELMO_REPLACE_FAIL_RENAME 4
+void PelmoInjectReplaceFailure(int step);
+
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
 

@@ -6,23 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <deque>
 #include <mutex>
 #include <vector>
+
+#include "platform/kernel/kernel.h"
 
 namespace pelmo::settings {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A file this large is not ours: it reads as empty and is never overwritten.
-constexpr uintmax_t kMaxFileSize = 16u << 20;
-
-std::atomic<testing::FailAt> g_fail_at{testing::FailAt::kNothing};
+// Far above what the program keeps, far below what would cost real memory. A larger
+// file is not ours: it reads as empty and is never overwritten; a write that would make
+// the file larger fails.
+constexpr uintmax_t kMaxFileSize = 1u << 20;
 
 // Writers in this process take turns, so that two writes never lose one another.
 std::mutex& WriteLock() {
@@ -89,79 +90,106 @@ int HexDigit(char c) {
 std::string EscapeKey(std::string_view key) { return Escape(key, "=", "[;#"); }
 std::string EscapeSection(std::string_view name) { return Escape(name, "[]", ""); }
 
+// One line of the file as it stands (a view into the text read, or into a line the
+// write made); names and values are parsed from it when looked at. Sixteen bytes a line
+// keep a file of nothing but newlines cheap.
 struct Line {
-    enum Kind { kRaw, kSection, kEntry } kind = kRaw;
-    std::string raw;    // kRaw: the line as it stood
-    std::string name;   // section or entry name, unescaped
-    std::string value;  // entry value, unescaped
+    std::string_view raw;
 };
 
-std::string Render(const Line& line) {
-    switch (line.kind) {
-        case Line::kSection: return "[" + EscapeSection(line.name) + "]";
-        case Line::kEntry: return EscapeKey(line.name) + "=" + EscapeValue(line.value);
-        default: return line.raw;
-    }
-}
+struct Parsed {
+    enum Kind { kRaw, kSection, kEntry } kind = kRaw;
+    std::string_view name;   // still escaped
+    std::string_view value;  // still escaped
+};
 
-Line ParseLine(std::string_view text) {
-    Line line;
-    line.raw = std::string(text);
+Parsed ParseLine(std::string_view text) {
+    Parsed line;
     std::string_view t = Trim(text);
     if (t.empty() || t[0] == ';' || t[0] == '#') return line;
     if (t[0] == '[') {
         size_t close = t.rfind(']');
         if (close != std::string_view::npos && close > 0) {
-            line.kind = Line::kSection;
-            line.name = UnescapeValue(Trim(t.substr(1, close - 1)));
+            line.kind = Parsed::kSection;
+            line.name = Trim(t.substr(1, close - 1));
         }
         return line;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos || eq == 0) return line;  // not understood: kept as it is
-    line.kind = Line::kEntry;
-    line.name = UnescapeValue(Trim(t.substr(0, eq)));
-    line.value = UnescapeValue(Trim(t.substr(eq + 1)));
+    line.kind = Parsed::kEntry;
+    line.name = Trim(t.substr(0, eq));
+    line.value = Trim(t.substr(eq + 1));
     return line;
 }
 
+bool IsSection(const Line& line, std::string_view section) {
+    Parsed p = ParseLine(line.raw);
+    return p.kind == Parsed::kSection && SameName(UnescapeValue(p.name), section);
+}
+
+bool IsEntry(const Line& line, std::string_view entry) {
+    Parsed p = ParseLine(line.raw);
+    return p.kind == Parsed::kEntry && SameName(UnescapeValue(p.name), entry);
+}
+
+bool IsBlank(const Line& line) { return Trim(line.raw).empty(); }
+
 struct Document {
     bool usable = true;  // false: the file exists but cannot be read, so it is not replaced
+    std::string text;    // the file as read
+    std::deque<std::string> made;  // lines the write made; a deque keeps views valid
     std::vector<Line> lines;
+
+    std::string_view Make(std::string line) { return made.emplace_back(std::move(line)); }
 };
 
-Document Load(const fs::path& file) {
-    Document doc;
-    std::error_code ec;
-    fs::file_status st = fs::status(file, ec);
-    if (ec || !fs::exists(st)) {
-        // Missing file: empty. Any other failure to look at it: not ours to replace.
-        doc.usable = ec.value() == ENOENT || ec.value() == 0;
-        return doc;
+// Reads the whole file, up to the size limit; false when it is there but not usable.
+bool ReadText(const fs::path& file, std::string& text) {
+    text.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // a missing file is an empty one
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uintmax_t>(st.st_size) <= kMaxFileSize;
+    if (ok) text.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+        ok = text.size() <= kMaxFileSize;  // a file that grows while it is read
     }
-    if (!fs::is_regular_file(st) || fs::file_size(file, ec) > kMaxFileSize || ec) {
-        doc.usable = false;
-        return doc;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        doc.usable = false;
-        return doc;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        doc.usable = false;
-        return doc;
-    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+// Calls f(line) for each line of text, a final CR dropped, until f returns false.
+template <class F>
+void ForEachLine(std::string_view text, F f) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        doc.lines.push_back(ParseLine(line));
+        if (!f(line)) return;
         start = end + 1;
     }
+}
+
+Document Load(const fs::path& file) {
+    Document doc;
+    doc.usable = ReadText(file, doc.text);
+    ForEachLine(doc.text, [&](std::string_view line) {
+        doc.lines.push_back(Line{line});
+        return true;
+    });
     return doc;
 }
 
@@ -170,9 +198,10 @@ Document Load(const fs::path& file) {
 std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc,
                                                      std::string_view section) {
     for (size_t i = 0; i < doc.lines.size(); ++i) {
-        if (doc.lines[i].kind != Line::kSection || !SameName(doc.lines[i].name, section)) continue;
+        if (!IsSection(doc.lines[i], section)) continue;
         size_t end = i + 1;
-        while (end < doc.lines.size() && doc.lines[end].kind != Line::kSection) ++end;
+        while (end < doc.lines.size() && ParseLine(doc.lines[end].raw).kind != Parsed::kSection)
+            ++end;
         return std::make_pair(i + 1, end);
     }
     return std::nullopt;
@@ -181,74 +210,44 @@ std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc,
 std::optional<size_t> FindEntry(const Document& doc, std::pair<size_t, size_t> range,
                                 std::string_view entry) {
     for (size_t i = range.first; i < range.second; ++i)
-        if (doc.lines[i].kind == Line::kEntry && SameName(doc.lines[i].name, entry)) return i;
+        if (IsEntry(doc.lines[i], entry)) return i;
     return std::nullopt;
 }
 
-bool Fail(testing::FailAt step) { return g_fail_at.load() == step; }
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    size_t limit = data.size();
-    if (Fail(testing::FailAt::kWrite)) limit /= 2;  // a write that dies half-way
-    while (done < limit) {
-        ssize_t n = ::write(fd, data.data() + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return !Fail(testing::FailAt::kWrite);
-}
-
-// Writes the document beside the file and renames it over the file.
+// Writes the document in one durable replace; false, with the file as it was, when it
+// would grow beyond what a read takes or cannot be replaced.
 bool Save(const fs::path& file, const Document& doc) {
+    size_t size = 0;
+    for (const Line& line : doc.lines) size += line.raw.size() + 1;
+    if (size > kMaxFileSize) return false;
     std::string text;
+    text.reserve(size);
     for (const Line& line : doc.lines) {
-        text += Render(line);
+        text += line.raw;
         text += '\n';
     }
-    fs::path target = file;
+    return ReplaceFileDurably(file.c_str(), text.data(), static_cast<DWORD>(text.size())) != FALSE;
+}
+
+// A read-modify-write of the file: under the process's own lock and the file's advisory
+// lock, so that no writer, here or in another process, loses another's update. The
+// change returns whether to write, or nothing when there is nothing to change.
+template <class Change>
+bool Update(const fs::path& file, Change change) {
+    std::lock_guard guard(WriteLock());
     std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);  // replace the file a link points at
-        if (!ec) target = resolved;
+    fs::path dir = file.parent_path();
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    HANDLE lock = LockFileForUpdate(file.c_str(), INFINITE);
+    if (!lock) return false;
+    Document doc = Load(file);
+    bool ok = false;
+    if (doc.usable) {
+        std::optional<bool> changed = change(doc);
+        ok = changed ? (*changed && Save(file, doc)) : true;
     }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    fs::create_directories(dir, ec);
-
-    mode_t mode;
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = Fail(testing::FailAt::kCreateTemp) ? -1 : ::mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && !Fail(testing::FailAt::kSync) &&
-              ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && !Fail(testing::FailAt::kRename) && ::rename(name.data(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.data());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    CloseHandle(lock);
+    return ok;
 }
 
 std::string SafeComponent(std::string_view name) {
@@ -329,12 +328,23 @@ SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {}
 
 std::optional<std::string> SettingsStore::GetString(std::string_view section,
                                                     std::string_view entry) const {
-    Document doc = Load(file_);
-    auto range = FindSection(doc, section);
-    if (!range) return std::nullopt;
-    auto at = FindEntry(doc, *range, entry);
-    if (!at) return std::nullopt;
-    return doc.lines[*at].value;
+    // One pass over the text, nothing kept per line.
+    std::string text;
+    if (!ReadText(file_, text)) return std::nullopt;
+    enum { kBefore, kInside, kAfter } where = kBefore;
+    std::optional<std::string> found;
+    ForEachLine(text, [&](std::string_view raw) {
+        Parsed p = ParseLine(raw);
+        if (p.kind == Parsed::kSection) {
+            if (where == kInside) where = kAfter;  // only the first section of that name
+            if (where == kBefore && SameName(UnescapeValue(p.name), section)) where = kInside;
+        } else if (where == kInside && p.kind == Parsed::kEntry &&
+                   SameName(UnescapeValue(p.name), entry)) {
+            found = UnescapeValue(p.value);
+        }
+        return !found && where != kAfter;
+    });
+    return found;
 }
 
 std::string SettingsStore::GetString(std::string_view section, std::string_view entry,
@@ -364,31 +374,25 @@ int SettingsStore::GetInt(std::string_view section, std::string_view entry,
 bool SettingsStore::WriteString(std::string_view section, std::string_view entry,
                                 std::string_view value) {
     if (entry.empty()) return false;
-    std::lock_guard guard(WriteLock());
-    Document doc = Load(file_);
-    if (!doc.usable) return false;
-    Line line;
-    line.kind = Line::kEntry;
-    line.name = std::string(entry);
-    line.value = std::string(value);
-    auto range = FindSection(doc, section);
-    if (!range) {
-        if (!doc.lines.empty() && !Trim(Render(doc.lines.back())).empty())
-            doc.lines.push_back(Line{});
-        Line header;
-        header.kind = Line::kSection;
-        header.name = std::string(section);
-        doc.lines.push_back(std::move(header));
-        doc.lines.push_back(std::move(line));
-    } else if (auto at = FindEntry(doc, *range, entry)) {
-        doc.lines[*at].value = std::string(value);  // keeps the name as first written
-    } else {
-        // After the section's last non-blank line, so blank separators stay below it.
-        size_t pos = range->second;
-        while (pos > range->first && Trim(Render(doc.lines[pos - 1])).empty()) --pos;
-        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(line));
-    }
-    return Save(file_, doc);
+    return Update(file_, [&](Document& doc) -> std::optional<bool> {
+        auto range = FindSection(doc, section);
+        if (!range) {
+            if (!doc.lines.empty() && !IsBlank(doc.lines.back())) doc.lines.push_back(Line{});
+            doc.lines.push_back(Line{doc.Make("[" + EscapeSection(section) + "]")});
+            doc.lines.push_back(Line{doc.Make(EscapeKey(entry) + "=" + EscapeValue(value))});
+        } else if (auto at = FindEntry(doc, *range, entry)) {
+            // Keeps the name as first written.
+            std::string_view name = ParseLine(doc.lines[*at].raw).name;
+            doc.lines[*at].raw = doc.Make(std::string(name) + "=" + EscapeValue(value));
+        } else {
+            // After the section's last non-blank line, so blank separators stay below it.
+            size_t pos = range->second;
+            while (pos > range->first && IsBlank(doc.lines[pos - 1])) --pos;
+            doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(pos),
+                             Line{doc.Make(EscapeKey(entry) + "=" + EscapeValue(value))});
+        }
+        return true;
+    });
 }
 
 bool SettingsStore::WriteInt(std::string_view section, std::string_view entry, int value) {
@@ -396,30 +400,36 @@ bool SettingsStore::WriteInt(std::string_view section, std::string_view entry, i
 }
 
 bool SettingsStore::DeleteEntry(std::string_view section, std::string_view entry) {
-    std::lock_guard guard(WriteLock());
-    Document doc = Load(file_);
-    if (!doc.usable) return false;
-    auto range = FindSection(doc, section);
-    if (!range) return true;
-    auto at = FindEntry(doc, *range, entry);
-    if (!at) return true;
-    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-    return Save(file_, doc);
+    return Update(file_, [&](Document& doc) -> std::optional<bool> {
+        auto range = FindSection(doc, section);
+        if (!range) return std::nullopt;
+        auto at = FindEntry(doc, *range, entry);
+        if (!at) return std::nullopt;
+        doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        return true;
+    });
 }
 
 bool SettingsStore::DeleteSection(std::string_view section) {
-    std::lock_guard guard(WriteLock());
-    Document doc = Load(file_);
-    if (!doc.usable) return false;
-    auto range = FindSection(doc, section);
-    if (!range) return true;
-    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
-                    doc.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-    return Save(file_, doc);
+    return Update(file_, [&](Document& doc) -> std::optional<bool> {
+        auto range = FindSection(doc, section);
+        if (!range) return std::nullopt;
+        doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
+                        doc.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
+        return true;
+    });
 }
 
 namespace testing {
-void InjectWriteFailure(FailAt step) { g_fail_at.store(step); }
+void InjectWriteFailure(FailAt step) {
+    switch (step) {
+        case FailAt::kNothing: PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_NOTHING); break;
+        case FailAt::kCreateTemp: PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_CREATE); break;
+        case FailAt::kWrite: PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_WRITE); break;
+        case FailAt::kSync: PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_SYNC); break;
+        case FailAt::kRename: PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_RENAME); break;
+    }
+}
 }  // namespace testing
 
 }  // namespace pelmo::settings

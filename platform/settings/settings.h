@@ -1,8 +1,9 @@
 // The registry profile values of the application, kept in an INI file:
 // $XDG_CONFIG_HOME/<registry key>/<application>.ini (default ~/.config), one [section]
-// per profile section ("Settings"). Every call reads the file afresh and every write
-// replaces it atomically, so several stores on one file agree and a crash mid-write
-// leaves the old or the new file, never a broken one.
+// per profile section ("Settings"). Every call reads the file afresh; every write is a
+// read-modify-write under the file's advisory lock that replaces it atomically, so
+// stores on one file, in one process or several, never lose one another's writes, and a
+// crash mid-write leaves the old or the new file, never a broken one.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +25,7 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     // Section and entry names are matched without regard to case, as the registry does.
-    // A missing, unreadable or malformed file reads as empty.
+    // A missing, unreadable or malformed file, or one over 1 MiB, reads as empty.
     std::optional<std::string> GetString(std::string_view section, std::string_view entry) const;
     std::string GetString(std::string_view section, std::string_view entry,
                           std::string_view default_value) const;
@@ -32,7 +33,8 @@ public:
     // anything else gives the default.
     int GetInt(std::string_view section, std::string_view entry, int default_value) const;
 
-    // Each returns false, leaving the file as it was, when it cannot be replaced.
+    // Each returns false, leaving the file as it was, when it cannot be replaced or would
+    // grow over 1 MiB.
     // Values of any bytes round-trip exactly; comments and lines the store does not
     // understand are kept.
     bool WriteString(std::string_view section, std::string_view entry, std::string_view value);

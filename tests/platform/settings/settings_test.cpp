@@ -216,6 +216,12 @@ TEST_F(Settings, KilledWriterLeavesAWholeFile) {
     waitpid(child, &status, 0);
     std::string value = store.GetString("Settings", "Big", "");
     EXPECT_TRUE(value == a || value == b) << value.size();
+    // The killed write's temporary goes with the next write.
+    ASSERT_TRUE(store.WriteInt("Settings", "After", 1));
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(file_.parent_path()))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"PelmoCCD.ini"});
 }
 
 TEST_F(Settings, ReplacementKeepsModeAndFollowsALink) {
@@ -249,6 +255,58 @@ TEST_F(Settings, ConcurrentWritersLoseNothing) {
         EXPECT_EQ(a.GetInt("Settings", "a" + std::to_string(i), -1), i);
         EXPECT_EQ(a.GetInt("Settings", "b" + std::to_string(i), -1), i);
     }
+}
+
+TEST_F(Settings, WritersInSeveralProcessesLoseNothing) {
+    constexpr int kWriters = 3, kEach = 40;
+    pid_t children[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            SettingsStore writer(file_);
+            for (int i = 0; i < kEach; ++i)
+                if (!writer.WriteInt("Settings", "w" + std::to_string(w) + "-" + std::to_string(i),
+                                     i))
+                    _exit(1);
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SettingsStore store(file_);
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(
+                store.GetInt("Settings", "w" + std::to_string(w) + "-" + std::to_string(i), -1), i);
+}
+
+TEST_F(Settings, AWriteBeyondTheSizeLimitFailsAndChangesNothing) {
+    SettingsStore store(file_);
+    ASSERT_TRUE(store.WriteInt("Settings", "HAdjust", 12));
+    const std::string before = Read(file_);
+    EXPECT_FALSE(store.WriteString("Settings", "Huge", std::string(17u << 20, 'v')));
+    EXPECT_EQ(Read(file_), before);
+    EXPECT_EQ(store.GetInt("Settings", "HAdjust", 0), 12);
+    EXPECT_TRUE(store.WriteInt("Settings", "VAdjust", 3));
+    // A value that fits is kept whole.
+    const std::string big(512u << 10, 'b');
+    ASSERT_TRUE(store.WriteString("Settings", "Big", big));
+    EXPECT_EQ(store.GetString("Settings", "Big", ""), big);
+
+    // Far larger than any settings file: not ours, read as empty and never replaced.
+    Write(file_, "[Settings]\nHAdjust=1\n" + std::string(4u << 20, '\n'));
+    EXPECT_EQ(store.GetInt("Settings", "HAdjust", -1), -1);
+    EXPECT_FALSE(store.WriteInt("Settings", "HAdjust", 2));
+    EXPECT_EQ(fs::file_size(file_), 21u + (4u << 20));
+    // Just below the limit, a file of blank lines reads and writes.
+    Write(file_, "[Settings]\nHAdjust=1\n" + std::string(1000000, '\n'));
+    EXPECT_EQ(store.GetInt("Settings", "HAdjust", -1), 1);
+    EXPECT_TRUE(store.WriteInt("Settings", "HAdjust", 2));
+    EXPECT_EQ(store.GetInt("Settings", "HAdjust", -1), 2);
 }
 
 TEST_F(Settings, DefaultFileFollowsXdgConfigHome) {
