@@ -5,7 +5,7 @@ namespace pelmo::user {
 
 static bool InWindow(const Window* w, POINT screen) {
     POINT o = w->Origin();
-    RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    RECT r{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
     if (!RectContains(r, screen.x, screen.y)) return false;
     if (w->shape && !w->shape->Contains(screen.x - o.x, screen.y - o.y)) return false;
     return true;
@@ -24,9 +24,7 @@ Window* TopLevelAt(POINT screen) {
 Window* DeepestChildAt(Window* w, POINT screen) {
     for (;;) {
         POINT co = w->ClientOrigin();
-        RECT cr = RectOffset(
-            RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, co.x,
-            co.y);
+        RECT cr = RectOffset(w->ClientBox(), co.x, co.y);
         if (!RectContains(cr, screen.x, screen.y)) return w;
         Window* next = nullptr;
         for (Window* c : w->children) {

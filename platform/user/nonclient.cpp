@@ -22,8 +22,8 @@ bool Layout(HWND hwnd, FrameLayout* f) {
     auto& d = TheDesktop();
     LockedWindow w(hwnd);
     if (!w) return false;
-    f->width = w->rect.right - w->rect.left;
-    f->height = w->rect.bottom - w->rect.top;
+    f->width = w->Width();
+    f->height = w->Height();
     f->style = w->style;
     f->exStyle = w->exStyle;
     f->client = w->client;

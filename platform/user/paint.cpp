@@ -10,9 +10,7 @@
 
 namespace pelmo::user {
 
-static RECT ClientBounds(const Window* w) {
-    return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
-}
+static RECT ClientBounds(const Window* w) { return w->ClientBox(); }
 
 void InvalidateLocked(Window* w, const Area& client_area, bool erase, bool children) {
     if (!w->IsVisible()) return;
@@ -255,11 +253,7 @@ static BOOL InvalidateArea(HWND hwnd, const Area* area, BOOL erase, bool childre
         w->ncPaintPending = true;
         WakeThread(w->thread);
     }
-    InvalidateLocked(
-        w,
-        area ? *area
-             : Area(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}),
-        erase != FALSE, children);
+    InvalidateLocked(w, area ? *area : Area(w->ClientBox()), erase != FALSE, children);
     return TRUE;
 }
 

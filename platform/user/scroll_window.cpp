@@ -12,9 +12,7 @@ int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const R
     {
         LockedWindow w(hwnd);
         if (!w) return ERROR;
-        area = scroll
-                   ? *scroll
-                   : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        area = scroll ? *scroll : w->ClientBox();
         if (clip) area = pelmo::gdi::IntersectRects(area, *clip);
     }
     if (flags & SW_SCROLLCHILDREN) {

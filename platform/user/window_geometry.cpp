@@ -93,8 +93,7 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
     while (root->parent) root = root->parent;
     if (root->minimized && w != root) return Area();
     POINT o = w->SurfaceOrigin();
-    RECT whole{o.x, o.y, o.x + (w->rect.right - w->rect.left),
-               o.y + (w->rect.bottom - w->rect.top)};
+    RECT whole{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
     Area a(client ? RectOffset(w->client, o.x, o.y) : whole);
     if (w->shape) {
         Area s = *w->shape;
@@ -115,16 +114,14 @@ Area VisibleArea(const Window* w, bool client, bool clipChildren) {
             if (sib == c) break;
             if (!(sib->style & WS_VISIBLE) || (sib->exStyle & WS_EX_TRANSPARENT)) continue;
             POINT so = sib->SurfaceOrigin();
-            AreaSub(a, RECT{so.x, so.y, so.x + (sib->rect.right - sib->rect.left),
-                            so.y + (sib->rect.bottom - sib->rect.top)});
+            AreaSub(a, RECT{so.x, so.y, so.x + sib->Width(), so.y + sib->Height()});
         }
     }
     if (clipChildren)
         for (const Window* ch : w->children) {
             if (!(ch->style & WS_VISIBLE)) continue;
             POINT co = ch->SurfaceOrigin();
-            AreaSub(a, RECT{co.x, co.y, co.x + (ch->rect.right - ch->rect.left),
-                            co.y + (ch->rect.bottom - ch->rect.top)});
+            AreaSub(a, RECT{co.x, co.y, co.x + ch->Width(), co.y + ch->Height()});
         }
     if (root->surface) a.IntersectWith(root->surface->bounds());
     return a;
@@ -200,9 +197,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    POINT o = w->Origin();
-    *rect =
-        RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    *rect = w->ScreenRect();
     return TRUE;
 }
 
@@ -212,7 +207,7 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    *rect = w->ClientBox();
     return TRUE;
 }
 

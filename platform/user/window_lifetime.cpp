@@ -109,9 +109,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     {
         // WM_NCCREATE may have changed the styles (the frame depends on them).
         LockedWindow w(hwnd);
-        if (w)
-            w->client = ClientRectFor(w->style, w->exStyle, w->rect.right - w->rect.left,
-                                      w->rect.bottom - w->rect.top);
+        if (w) w->client = ClientRectFor(w->style, w->exStyle, w->Width(), w->Height());
     }
     if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);

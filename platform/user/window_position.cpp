@@ -18,7 +18,7 @@ namespace pelmo::user {
 // Places `w` in its sibling list according to SetWindowPos's insert-after handle.
 static void Reorder(Window* w, HWND after) {
     auto& d = TheDesktop();
-    auto& list = w->parent ? w->parent->children : d.topLevels;
+    auto& list = d.SiblingsOf(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
@@ -62,8 +62,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
             wp.y = w->rect.top;
         }
         if (flags & SWP_NOSIZE) {
-            wp.cx = w->rect.right - w->rect.left;
-            wp.cy = w->rect.bottom - w->rect.top;
+            wp.cx = w->Width();
+            wp.cy = w->Height();
         }
     }
     if (!(flags & SWP_NOSENDCHANGING))

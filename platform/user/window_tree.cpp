@@ -17,7 +17,7 @@ void LinkWindow(Window* w) {
 
 void UnlinkWindow(Window* w) {
     auto& d = TheDesktop();
-    auto& list = w->parent ? w->parent->children : d.topLevels;
+    auto& list = d.SiblingsOf(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
@@ -84,7 +84,7 @@ HWND WINAPI SetParent(HWND child, HWND new_parent) {
             w->owner = nullptr;
         } else {
             w->style &= ~WS_CHILD;
-            w->surface = MakeSurface(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+            w->surface = MakeSurface(w->Width(), w->Height());
         }
         LinkWindow(w);
         if (w->IsVisible()) InvalidateWholeTree(w);
@@ -103,7 +103,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     auto& d = TheDesktop();
     LockedWindow w(hwnd);
     if (!w) return InvalidWindow(nullptr);
-    const auto& siblings = w->parent ? w->parent->children : d.topLevels;
+    const auto& siblings = d.SiblingsOf(w);
     auto it = std::find(siblings.begin(), siblings.end(), w);
     switch (cmd) {
         case GW_HWNDFIRST: return siblings.empty() ? nullptr : siblings.front()->hwnd;
