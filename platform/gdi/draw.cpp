@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/painter.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/surface_dc.h"
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/painter.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/surface_dc.h"
 

@@ -2,7 +2,6 @@
 // platform-wide settings the graphics layer reads: system colours, screen size.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -41,15 +40,19 @@ BOOL PelmoIsPrinting(HDC hdc);
 BOOL PelmoSetPrinting(HDC hdc, BOOL printing);
 HDC PelmoCreatePrintingDC(int width, int height);
 
-// System colours for 3-D edges, DrawState and system-colour brushes: the classic
-// scheme by default; the window system installs its GetSysColor with
-// PelmoSetSysColorProvider so that both agree. Index as COLOR_xxx.
+// The system colours, kept here for 3-D edges, DrawState, system-colour brushes and the
+// window system's GetSysColor / SetSysColors alike. Index as COLOR_xxx (0 to
+// kSysColours - 1; others read as 0 and are not set). The classic scheme to start with.
+constexpr int kSysColours = 31;
 COLORREF PelmoClassicSysColor(int index);
 COLORREF PelmoSysColor(int index);
-void PelmoSetSysColorProvider(std::function<COLORREF(int)> provider);
+void PelmoSetSysColors(int count, const int* indices, const COLORREF* colours);
+void PelmoResetSysColors();  // back to the classic scheme
 
-// HORZRES/VERTRES of every DC (the screen's size); default 1024 x 768.
+// The screen's size: HORZRES/VERTRES of every DC and the window system's SM_CXSCREEN /
+// SM_CYSCREEN; default 1024 x 768.
 void PelmoSetScreenSize(int width, int height);
+SIZE PelmoScreenSize();
 
 // An icon from 0xAARRGGBB pixels, rows top down; alpha below 128 is transparent.
 HICON PelmoCreateIcon(int width, int height, std::span<const uint32_t> argb);

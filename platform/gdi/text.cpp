@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/painter.h"
 #include "platform/gdi/surface_dc.h"
 
 using namespace pelmo::gdi;

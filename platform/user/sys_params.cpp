@@ -1,7 +1,4 @@
 // System metrics, colours and parameters.
-#include <array>
-#include <mutex>
-
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/gdi/surface_dc.h"
@@ -9,63 +6,21 @@
 #include "platform/user/wm_internal.h"
 
 namespace pelmo::user {
-namespace {
 
-constexpr int kColours = 31;
-
-struct Scheme {
-    std::mutex mu;
-    std::array<COLORREF, kColours> colours{};
-    Scheme() {
-        for (int i = 0; i < kColours; ++i)
-            colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
-    }
-};
-
-Scheme& TheScheme() {
-    static Scheme* scheme = [] {
-        auto* s = new Scheme;
-        // 3-D edges and DrawState take their colours from here too.
-        PelmoSetSysColorProvider([](int index) { return GetSysColor(index); });
-        return s;
-    }();
-    return *scheme;
-}
-
-}  // namespace
-
-COLORREF ClassicSysColor(int index) { return PelmoClassicSysColor(index); }
-
-void ResetSysColors() {
-    Scheme& s = TheScheme();
-    std::lock_guard lock(s.mu);
-    for (int i = 0; i < kColours; ++i) {
-        s.colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
-    }
-}
+void ResetSysColors() { PelmoResetSysColors(); }
 
 }  // namespace pelmo::user
 
 using namespace pelmo::user;
 
 int WINAPI GetSystemMetrics(int index) {
-    auto& d = TheDesktop();
     switch (index) {
         case SM_CXSCREEN:
         case SM_CXFULLSCREEN:
-        case SM_CXMAXIMIZED: {
-            std::lock_guard lock(d.mu);
-            return d.screenWidth;
-        }
+        case SM_CXMAXIMIZED: return PelmoScreenSize().cx;
         case SM_CYSCREEN:
-        case SM_CYMAXIMIZED: {
-            std::lock_guard lock(d.mu);
-            return d.screenHeight;
-        }
-        case SM_CYFULLSCREEN: {
-            std::lock_guard lock(d.mu);
-            return d.screenHeight - 19;
-        }
+        case SM_CYMAXIMIZED: return PelmoScreenSize().cy;
+        case SM_CYFULLSCREEN: return PelmoScreenSize().cy - 19;
         case SM_CXVSCROLL:
         case SM_CYHSCROLL:
         case SM_CYVSCROLL:
@@ -112,30 +67,16 @@ int WINAPI GetSystemMetrics(int index) {
     return 0;
 }
 
-DWORD WINAPI GetSysColor(int index) {
-    if (index < 0 || index >= kColours) return 0;
-    Scheme& s = TheScheme();
-    std::lock_guard lock(s.mu);
-    return s.colours[static_cast<size_t>(index)];
-}
+DWORD WINAPI GetSysColor(int index) { return PelmoSysColor(index); }
 
 HBRUSH WINAPI GetSysColorBrush(int index) {
-    if (index < 0 || index >= kColours) return nullptr;
-    TheScheme();  // the brush paints through GetSysColor
+    if (index < 0 || index >= kSysColours) return nullptr;
     return PelmoSysColorBrush(index);
 }
 
 BOOL WINAPI SetSysColors(int count, const int* indices, const COLORREF* colours) {
     if (count < 0 || (count > 0 && (!indices || !colours))) return FALSE;
-    {
-        Scheme& s = TheScheme();
-        std::lock_guard lock(s.mu);
-        for (int i = 0; i < count; ++i) {
-            int index = indices[i];
-            if (index < 0 || index >= kColours) continue;
-            s.colours[static_cast<size_t>(index)] = colours[i];
-        }
-    }
+    PelmoSetSysColors(count, indices, colours);
     // Every top-level window hears of it and repaints.
     std::vector<HWND> tops;
     {
@@ -162,7 +103,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
         case SPI_SETWORKAREA: {
             std::lock_guard lock(d.mu);
             d.workArea = param ? *static_cast<const RECT*>(param)
-                               : RECT{0, 0, d.screenWidth, d.screenHeight};
+                               : RECT{0, 0, PelmoScreenSize().cx, PelmoScreenSize().cy};
             return TRUE;
         }
     }

@@ -109,8 +109,6 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT
 #define SystemParametersInfo SystemParametersInfoA
 
 namespace pelmo::user {
-// The classic scheme's value of a colour index (0 for an unknown index).
-COLORREF ClassicSysColor(int index);
 // Puts the scheme back to the classic colours (tests that changed colours call it).
 void ResetSysColors();
 }  // namespace pelmo::user

@@ -1,6 +1,7 @@
 // Creating and destroying windows, and taking away the windows of a thread that ended.
 #include <algorithm>
 
+#include "platform/gdi/surface_dc.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/wm_internal.h"
 #include "platform/user/wm_surface.h"
@@ -60,8 +61,9 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
                 y = 32 + step;
             }
             if (width == CW_USEDEFAULT) {
-                width = d.screenWidth * 3 / 5;
-                height = d.screenHeight * 3 / 5;
+                SIZE screen = PelmoScreenSize();
+                width = screen.cx * 3 / 5;
+                height = screen.cy * 3 / 5;
             }
         } else {
             if (x == CW_USEDEFAULT) x = y = 0;

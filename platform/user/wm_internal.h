@@ -165,9 +165,7 @@ struct Desktop {
     DWORD grabThread = 0;  // while a button is held, input goes to the thread that got the press
     BYTE keys[256]{};      // bit 7: down, bit 0: toggled
 
-    int screenWidth = 1024;
-    int screenHeight = 768;
-    RECT workArea{0, 0, 1024, 768};
+    RECT workArea{0, 0, 1024, 768};  // the screen's size is gdi's (PelmoScreenSize)
 
     std::vector<Timer> timers;
     UINT_PTR nextThreadTimer = 1;

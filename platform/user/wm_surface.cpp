@@ -37,12 +37,10 @@ void SetDisplaySink(DisplaySink* sink, int screen_width, int screen_height) {
         std::lock_guard lock(d.mu);
         d.sink = sink;
         if (sink && screen_width > 0 && screen_height > 0) {
-            d.screenWidth = screen_width;
-            d.screenHeight = screen_height;
+            PelmoSetScreenSize(screen_width, screen_height);
             d.workArea = RECT{0, 0, screen_width, screen_height};
         }
     }
-    PelmoSetScreenSize(d.screenWidth, d.screenHeight);
 }
 
 std::vector<TopLevelView> SnapshotTopLevels() {

@@ -248,14 +248,15 @@ TEST_F(Draw, DrawEdgeUsesTheClassicThreeDColours) {
     DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_TOP);
     EXPECT_EQ(Ink(), (RECT{10, 10, 29, 11}));
 
-    // The colours follow the installed system colour provider.
-    PelmoSetSysColorProvider(
-        [](int i) { return i == 22 ? RGB(1, 2, 3) : PelmoClassicSysColor(i); });
+    // The colours follow the system colours as they are changed.
+    const int lightIndex = 22;
+    const COLORREF changed = RGB(1, 2, 3);
+    PelmoSetSysColors(1, &lightIndex, &changed);
     Clear();
     RECT q{0, 0, 5, 5};
     DrawEdge(dc, &q, EDGE_RAISED, BF_RECT);
     EXPECT_EQ(Px(0, 2), RGB(1, 2, 3));
-    PelmoSetSysColorProvider(nullptr);
+    PelmoResetSysColors();
 }
 
 TEST_F(Draw, BitBltCopiesBetweenMemoryDCsWithClippingAndRops) {
