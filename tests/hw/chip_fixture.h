@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "hw/register_window.h"
@@ -52,6 +53,7 @@ protected:
                               [this](machine::CaptureCard& c, uint32_t o, uint32_t v) {
                                   log.push_back({'W', o, v});
                                   i2cWrites.push_back(v);
+                                  if (i2cClock) i2cWriteTimes.push_back(i2cClock());
                                   bus.ChipDrives((v >> 1) & 1, v & 1);
                                   c.Store(o, v);
                               });
@@ -86,5 +88,8 @@ protected:
     RegisterWindow* window = nullptr;
     std::vector<Access> log;
     std::vector<DWORD> i2cWrites;
+    // With a clock set, the moment of each I2C write, in that clock's microseconds.
+    std::function<ULONGLONG()> i2cClock;
+    std::vector<ULONGLONG> i2cWriteTimes;
     FakeI2cDevice bus;
 };

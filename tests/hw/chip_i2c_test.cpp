@@ -218,6 +218,77 @@ TEST_F(I2cTest, TuningASilentBusWaitsOutEachAcknowledgeAndFinishes) {
     }
 }
 
+// A counter that moves on a set number of microseconds at every reading, and is read
+// without moving by the devices and the log.
+std::atomic<long long> g_steppedCount{0};
+std::atomic<long long> g_countStep{1};
+BOOL SteppedCount(LARGE_INTEGER* value) {
+    value->QuadPart = g_steppedCount.fetch_add(g_countStep.load());
+    return TRUE;
+}
+ULONGLONG SteppedNow() { return static_cast<ULONGLONG>(g_steppedCount.load()); }
+
+// On a counter that moves 1 us per reading, each line change of a tuning holds for the
+// whole 10-us step before the next register write (the figures are written out, so a
+// changed constant shows); only the reset's byte write is followed
+// at once by the first line change.
+TEST_F(I2cTest, EveryLineChangeHoldsTheStep) {
+    CounterRestore restore;
+    g_countStep = 1;
+    PelmoSetPerformanceCounterForTest(SteppedCount, MicrosecondFrequency);
+    i2cClock = SteppedNow;
+    PelmoTuner tuner;
+    tuner.ResetBus();
+    EXPECT_TRUE(tuner.SetFrequency(175250000));
+    ASSERT_GT(i2cWriteTimes.size(), 100u);
+    EXPECT_EQ(i2cWrites[0] & 0xFF, 0u);  // the reset's byte write
+    for (std::size_t i = 2; i < i2cWriteTimes.size(); ++i)
+        EXPECT_GE(i2cWriteTimes[i] - i2cWriteTimes[i - 1], 10u) << "write " << i;
+}
+
+// A device that holds the clock low after the chip releases it: the chip's next write
+// waits until the clock reads high, then the step; a clock held for ever costs the line
+// wait at each release and the tuning still ends.
+TEST_F(I2cTest, ClockStretchingDevice) {
+    CounterRestore restore;
+    PelmoSetPerformanceCounterForTest(SteppedCount, MicrosecondFrequency);
+    i2cClock = SteppedNow;
+    bus.now = SteppedNow;
+    struct Case {
+        ULONGLONG stretch;
+        long long countStep;
+    };
+    const Case cases[] = {{0, 1}, {200, 1}, {FakeI2cDevice::kForever, 50}};
+    for (const Case& c : cases) {
+        g_countStep = c.countStep;
+        PelmoTuner tuner;
+        tuner.ResetBus();
+        bus.stretchMicroseconds = c.stretch;
+        bus.transactions.clear();
+        i2cWrites.clear();
+        i2cWriteTimes.clear();
+        EXPECT_TRUE(tuner.SetFrequency(175250000)) << c.stretch;
+        int releases = 0;
+        for (std::size_t i = 1; i + 1 < i2cWrites.size(); ++i) {
+            const bool rising = (i2cWrites[i] & 2) && !(i2cWrites[i - 1] & 2);
+            if (!rising) continue;
+            ++releases;
+            const ULONGLONG gap = i2cWriteTimes[i + 1] - i2cWriteTimes[i];
+            if (c.stretch == FakeI2cDevice::kForever) {
+                EXPECT_GE(gap, 500000u + 10u) << i;
+                EXPECT_LT(gap, 500000u + 1000u) << i;
+            } else {
+                EXPECT_GE(gap, c.stretch + 10u) << c.stretch << " write " << i;
+            }
+        }
+        EXPECT_GT(releases, 50) << c.stretch;
+        if (c.stretch != FakeI2cDevice::kForever) {
+            const std::vector<std::vector<int>> bytes = {{0xC2, 0x0D, 0x61}, {0xC2, 0xCE, 0x90}};
+            EXPECT_EQ(bus.transactions, bytes) << c.stretch;
+        }
+    }
+}
+
 TEST_F(I2cTest, SilentBusWithoutACounterStillFinishes) {
     CounterRestore restore;
     PelmoSetPerformanceCounterForTest(FailingQuery, FailingQuery);
