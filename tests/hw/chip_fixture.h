@@ -14,7 +14,7 @@
 #include "tests/hw/fake_i2c_device.h"
 
 class ChipTest : public ::testing::Test {
-protected:
+public:
     struct Access {
         char kind;  // 'R' or 'W'
         DWORD offset;
@@ -22,6 +22,7 @@ protected:
         bool operator==(const Access&) const = default;
     };
 
+protected:
     void SetUp() override {
         pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
         machine::Machine& pc = pelmo::platform::VirtualPc();
