@@ -65,6 +65,8 @@ BOOL PelmoWinThread::WorkStep() {
 
 BOOL StartWorkerThread(PelmoWinThread* thread, int priority) {
     if (thread == nullptr) return FALSE;
+    // A second start is refused, and the thread already running is not ours to delete.
+    if (thread->m_hThread != nullptr) return FALSE;
     if (!thread->CreateThread(CREATE_SUSPENDED, 0, nullptr)) {
         delete thread;
         return FALSE;

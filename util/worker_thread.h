@@ -41,7 +41,8 @@ protected:
 };
 
 // Starts a constructed thread object suspended, sets its priority and resumes it.
-// On failure the object is deleted and FALSE returned.
+// When the thread cannot be created the object is deleted and FALSE returned; an object
+// whose thread was started already is left alone, also with FALSE.
 BOOL StartWorkerThread(PelmoWinThread* thread, int priority);
 // Stops a running thread, or deletes one that no longer runs. The pointer dangles after.
 // A derived thread's destructor must not throw (destructors are noexcept).

@@ -84,6 +84,23 @@ TEST(InversionTest, ThresholdIsExclusive) {
     }
 }
 
+// The probes at their written-out places: one bright byte anywhere in 18,140 ... 18,143
+// inverts and one just outside does not; a bright byte in 13,604 ... 13,607 cancels a
+// low probe that would invert, one just outside does not.
+TEST(InversionTest, ProbesSitAtTheirBytes) {
+    for (int at = 18136; at <= 18147; ++at) {
+        std::vector<BYTE> pass = Pass(0);
+        pass[at] = 255;
+        EXPECT_EQ(TestInversion(pass.data()), at >= 18140 && at <= 18143) << at;
+    }
+    for (int at = 13600; at <= 13611; ++at) {
+        std::vector<BYTE> pass = Pass(0);
+        for (int k = 0; k < 4; ++k) pass[18140 + k] = 60;  // 240: inverts on its own
+        pass[at] = 255;
+        EXPECT_EQ(TestInversion(pass.data()), !(at >= 13604 && at <= 13607)) << at;
+    }
+}
+
 TEST(DecoderTest, BlankingOffset) {
     const std::pair<BYTE, int> cases[] = {{40, 0}, {0, 80}, {255, -430}, {41, -2}, {45, -10}};
     for (auto [level, offset] : cases) {

@@ -177,6 +177,37 @@ TEST(LockPumpingTest, WaitingThreadKeepsDispatchingItsMessages) {
     PelmoDestroyBareWindow(window);
 }
 
+std::atomic<int> g_counted{0};
+LRESULT CALLBACK CountingWindowProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_APP) ++g_counted;
+    return 0;
+}
+
+// A time-out of 0 is one try and nothing else: the posted message stays queued. A
+// time-out of 5 tries twice, dispatching once between the tries.
+TEST(LockPumpingTest, ShortTimeOutsDispatchOnlyBetweenTries) {
+    HWND window = PelmoCreateBareWindow(&CountingWindowProc);
+    ASSERT_NE(window, nullptr);
+    CMutex mutex;
+    Holder holder(mutex);
+    struct Case {
+        DWORD timeout;
+        int dispatched;
+    };
+    for (const Case c : {Case{0, 0}, Case{5, 1}}) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        g_counted = 0;
+        ASSERT_TRUE(PostMessageA(window, WM_APP, 0, 0));
+        CSingleLock lock(&mutex, FALSE);
+        EXPECT_FALSE(LockPumping(&lock, c.timeout)) << c.timeout;
+        EXPECT_EQ(g_counted, c.dispatched) << c.timeout;
+        EXPECT_EQ(PeekMessageA(&msg, window, WM_APP, WM_APP, PM_NOREMOVE), c.dispatched == 0)
+            << c.timeout;
+    }
+    PelmoDestroyBareWindow(window);
+}
+
 TEST(PumpMessagesTest, DispatchesEverythingWaiting) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HWND window = PelmoCreateBareWindow(&ReleasingWindowProc);

@@ -25,6 +25,8 @@ public:
         return finish_;
     }
     HANDLE Handle() const { return m_hThread; }
+    void RequestStop() { SetEvent(m_stopEvent); }
+    HANDLE FinishedEvent() const { return m_finishedEvent; }
 
     std::atomic<int> steps{0};
 
@@ -63,6 +65,31 @@ TEST(PelmoWinThreadTest, NullArgumentsAndNeverStartedThreads) {
     auto* idle = new CountingThread(nullptr, FALSE, &destroyed);
     idle->Stop();
     EXPECT_EQ(destroyed, 2);
+}
+
+// The stop request is looked at before every step, the first included.
+TEST(PelmoWinThreadTest, AStopAskedBeforeTheStartRunsNoStep) {
+    std::atomic<int> destroyed{0};
+    auto* thread = new CountingThread(nullptr, FALSE, &destroyed);
+    thread->RequestStop();
+    ASSERT_TRUE(StartWorkerThread(thread, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(WaitForSingleObject(thread->FinishedEvent(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(thread->steps, 0);
+    EXPECT_TRUE(StopWorkerThread(thread));
+    EXPECT_EQ(destroyed, 1);
+}
+
+// The framework refuses to start one object twice; the running thread is not deleted
+// under itself.
+TEST(PelmoWinThreadTest, ASecondStartIsRefusedAndDeletesNothing) {
+    std::atomic<int> destroyed{0};
+    auto* thread = new CountingThread(nullptr, FALSE, &destroyed);
+    ASSERT_TRUE(StartWorkerThread(thread, THREAD_PRIORITY_NORMAL));
+    EXPECT_FALSE(StartWorkerThread(thread, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_TRUE(IsWorkerThreadRunning(thread));
+    EXPECT_TRUE(StopWorkerThread(thread));
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(PelmoWinThreadTest, RegistersInItsOwnersListForItsLifetime) {
