@@ -10,6 +10,7 @@
 #include "platform/kernel/kernel.h"
 #include "util/lock_pumping.h"
 #include "util/paths.h"
+#include "util/cstring_view.h"
 
 namespace {
 
@@ -50,10 +51,6 @@ int ParseDecimal(std::string_view text) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-std::string_view View(const CString& text) {
-    return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
-}
-
 constexpr std::string_view kSeparatorView(PelmoSortedStringArray::kSeparator,
                                           PelmoSortedStringArray::kSeparatorLength);
 
@@ -64,8 +61,7 @@ PelmoString FormatThousands(DWORD value) { return PelmoString(GroupThousands(val
 PelmoChannelList::PelmoChannelList() : m_mutex(FALSE, nullptr) {}
 
 PelmoChannelList::~PelmoChannelList() {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     m_entries.RemoveAll();
 }
 
@@ -76,14 +72,12 @@ CString PelmoChannelList::GetChannelFilePath() {
 }
 
 void PelmoChannelList::Load() {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     LoadFrom(GetChannelFilePath());
 }
 
 void PelmoChannelList::Save() {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     // The list is written as it is, but never in the middle of another process's update.
     const CString path = GetChannelFilePath();
     HANDLE update = LockFileForUpdate(path, INFINITE);
@@ -92,8 +86,7 @@ void PelmoChannelList::Save() {
 }
 
 PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     m_entries.RemoveAll();
     m_entries.FreeExtra();
 
@@ -125,8 +118,7 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path) {
 }
 
 BOOL PelmoChannelList::SaveTo(LPCTSTR path) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     if (path == nullptr || *path == '\0') return FALSE;
 
     // The new list replaces the old file in one durable step, so a full disk or a crash
@@ -149,14 +141,12 @@ BOOL PelmoChannelList::SaveTo(LPCTSTR path) {
 }
 
 int PelmoChannelList::GetCount() {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     return static_cast<int>(m_entries.GetSize());
 }
 
 BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     frequency = ToMegahertz(frequency);
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
@@ -174,8 +164,7 @@ BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name) {
 }
 
 int PelmoChannelList::FindChannel(DWORD frequency) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     frequency = ToMegahertz(frequency);
     const int count = GetCount();
     for (int i = 0; i < count; ++i)
@@ -184,8 +173,7 @@ int PelmoChannelList::FindChannel(DWORD frequency) {
 }
 
 int PelmoChannelList::GetFrequency(int index) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     if (index < 0 || index >= GetCount()) return 0;
     const CString visible = m_entries.GetEntry(index, TRUE);
     std::string_view text = View(visible);
@@ -194,8 +182,7 @@ int PelmoChannelList::GetFrequency(int index) {
 }
 
 CString PelmoChannelList::GetName(int index) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     if (index < 0 || index >= GetCount()) return CString();
     const CString visible = m_entries.GetEntry(index, TRUE);
     const std::string_view text = View(visible);
@@ -210,15 +197,13 @@ CString PelmoChannelList::GetName(int index) {
 }
 
 CString PelmoChannelList::GetFrequencyText(int index) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     // In 64 bits: a list may hold up to 1,000,000 MHz, far beyond 32-bit hertz.
     return GroupThousands(static_cast<long long>(GetFrequency(index)) * 1000000);
 }
 
 void PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     if (name == nullptr || index < 0 || index >= GetCount()) return;
     // The entry at index itself is renamed, even when another channel shares its frequency.
     const int frequency = GetFrequency(index);
@@ -230,16 +215,14 @@ void PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
 }
 
 BOOL PelmoChannelList::RemoveChannel(int index) {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     if (index < 0 || index >= GetCount()) return FALSE;
     m_entries.RemoveAt(index);
     return TRUE;
 }
 
 void PelmoChannelList::Sort() {
-    CSingleLock lock(&m_mutex);
-    LockPumping(&lock, INFINITE);
+    PumpedLock lock(&m_mutex);
     SortEntries();
 }
 

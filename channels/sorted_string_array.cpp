@@ -1,14 +1,11 @@
 #include "channels/sorted_string_array.h"
+#include "util/cstring_view.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace {
-
-std::string_view View(const CString& text) {
-    return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
-}
 
 constexpr std::string_view kSeparatorView(PelmoSortedStringArray::kSeparator,
                                           PelmoSortedStringArray::kSeparatorLength);

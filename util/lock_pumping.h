@@ -12,6 +12,22 @@ void PumpMessages();
 // timeout milliseconds were spent; an INFINITE timeout never gives up.
 BOOL LockPumping(CSingleLock* lock, DWORD timeout);
 
+// Holds a synchronisation object locked for the scope, taken with LockPumping and no
+// time-out, so that the waiting thread's windows keep working meanwhile.
+class PumpedLock {
+public:
+    explicit PumpedLock(CSyncObject* object) : m_lock(object, FALSE) {
+        LockPumping(&m_lock, INFINITE);
+    }
+    PumpedLock(const PumpedLock&) = delete;
+    PumpedLock& operator=(const PumpedLock&) = delete;
+
+    void Unlock() { m_lock.Unlock(); }
+
+private:
+    CSingleLock m_lock;
+};
+
 // One try of LockPumping: lock with a time-out of slice milliseconds. Replaceable per
 // thread so that tests can watch the slices; null restores the plain try.
 using LockPumpingTry = BOOL (*)(CSingleLock* lock, DWORD slice);

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "util/tokenize.h"
+#include "util/cstring_view.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ constexpr DWORD kUnknownDiskFree = 1048576;
 constexpr const char* kSeparators = "\\/";
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::string_view View(const CString& text) {
-    return std::string_view(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
-}
 
 BOOL PlatformDiskFree(LPCTSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                       LPDWORD freeClusters, LPDWORD totalClusters) {

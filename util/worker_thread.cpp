@@ -14,8 +14,7 @@ PelmoWinThread::PelmoWinThread(PelmoThreadList* owner)
       m_owner(owner) {
     m_bAutoDelete = FALSE;
     if (m_owner != nullptr) {
-        CSingleLock lock(&m_owner->mutex, FALSE);
-        LockPumping(&lock, INFINITE);
+        PumpedLock lock(&m_owner->mutex);
         m_owner->threads.AddTail(this);
         lock.Unlock();
     }
@@ -23,8 +22,7 @@ PelmoWinThread::PelmoWinThread(PelmoThreadList* owner)
 
 PelmoWinThread::~PelmoWinThread() {
     if (m_owner != nullptr) {
-        CSingleLock lock(&m_owner->mutex, FALSE);
-        LockPumping(&lock, INFINITE);
+        PumpedLock lock(&m_owner->mutex);
         if (POSITION pos = m_owner->threads.Find(this); pos != nullptr)
             m_owner->threads.RemoveAt(pos);
         lock.Unlock();

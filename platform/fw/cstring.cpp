@@ -1,3 +1,4 @@
+#include "platform/kernel/ascii.h"
 #include "platform/fw/cstring.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ std::string_view SafeView(LPCTSTR text) {
     return IsResourceId(text) ? std::string_view() : std::string_view(text);
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using pelmo::AsciiLower;
+using pelmo::AsciiUpper;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 

@@ -104,7 +104,7 @@ int ClipRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
     POINT off{dc->state.viewportOrg.x - dc->state.windowOrg.x,
               dc->state.viewportOrg.y - dc->state.windowOrg.y};
     RECT r = OrderedRect(int64_t(left) + off.x, int64_t(top) + off.y, int64_t(right) + off.x,
-                     int64_t(bottom) + off.y);
+                         int64_t(bottom) + off.y);
     dc->state.clip = Region::Combine(CurrentClipDevice(dc), Region(r), mode);
     dc->state.hasClip = true;
     return ResultKind(dc);

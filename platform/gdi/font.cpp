@@ -1,4 +1,5 @@
 // Font resolution and glyph rendering.
+#include "platform/kernel/ascii.h"
 #include "platform/gdi/font.h"
 
 #include <fontconfig/fontconfig.h>
@@ -112,12 +113,6 @@ FT_Library Library() {
     return lib;
 }
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 struct FaceChoice {
     // fontconfig families to try in order; the last one is taken whatever it matches.
     std::vector<std::string> families;
@@ -132,7 +127,7 @@ struct FaceChoice {
 
 // The system's face names and what stands in for them here.
 FaceChoice ChooseFace(std::string_view name) {
-    std::string n = Lower(name);
+    std::string n = pelmo::AsciiLower(name);
     if (n == "webdings") return FaceChoice{{}, true};
     if (n == "terminal" || n == "fixedsys")
         return FaceChoice{{"Terminus", "DejaVu Sans Mono", "monospace"}, false, 0, 8};
@@ -184,7 +179,7 @@ FoundFile FindFile(const std::string& family, int weight, bool italic) {
         for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch && fam;
              ++i) {
             std::string name = reinterpret_cast<const char*>(fam);
-            if (i == 0 || Lower(name) == Lower(family)) found.family = name;
+            if (i == 0 || pelmo::AsciiLower(name) == pelmo::AsciiLower(family)) found.family = name;
         }
         FcPatternGetInteger(match, FC_INDEX, 0, &found.index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &found.weight);
@@ -465,7 +460,9 @@ std::shared_ptr<FontInstance> Create(const LOGFONTA& lf) {
         FoundFile file = FindFile(family, weight, lf.lfItalic != 0);
         bool last = i + 1 == choice.families.size();
         // fontconfig always answers with something; a stand-in must really be that face.
-        if (file.path.empty() || (!last && Lower(file.family) != Lower(family))) continue;
+        if (file.path.empty() ||
+            (!last && pelmo::AsciiLower(file.family) != pelmo::AsciiLower(family)))
+            continue;
         FT_Face face = nullptr;
         std::unique_lock lock(FtMutex());
         if (FT_New_Face(lib, file.path.c_str(), file.index, &face) == 0) {
@@ -487,7 +484,7 @@ std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& request) {
     LOGFONTA lf = request;
     lf.lfHeight = std::clamp(lf.lfHeight, -kMaxHeight, kMaxHeight);
     // Fonts that draw alike share one instance and its glyph cache.
-    std::string key = Lower(lf.lfFaceName);
+    std::string key = pelmo::AsciiLower(lf.lfFaceName);
     key += '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(lf.lfWeight) + '|' +
            std::to_string(lf.lfItalic) + '|' + std::to_string(lf.lfUnderline) + '|' +
            std::to_string(lf.lfStrikeOut) + '|' + std::to_string(lf.lfQuality);

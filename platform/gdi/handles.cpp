@@ -12,7 +12,8 @@
 namespace pelmo::gdi {
 
 HandleRegistry& Handles() {
-    static HandleRegistry* r = new HandleRegistry;  // lives to the end: stock objects outlive statics
+    // Lives to the end: stock objects outlive statics.
+    static HandleRegistry* r = new HandleRegistry;
     return *r;
 }
 

@@ -84,7 +84,8 @@ void PelmoSetSysColors(int count, const int* indices, const COLORREF* colours) {
 void PelmoResetSysColors() {
     SystemState& s = System();
     std::lock_guard lock(s.mutex);
-    for (int i = 0; i < kSysColours; ++i) s.colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
+    for (int i = 0; i < kSysColours; ++i)
+        s.colours[static_cast<size_t>(i)] = PelmoClassicSysColor(i);
 }
 
 void PelmoSetScreenSize(int width, int height) {

@@ -1,4 +1,5 @@
 // The INI file behind the profile functions.
+#include "platform/kernel/ascii.h"
 #include "platform/settings/settings.h"
 
 #include <fcntl.h>
@@ -31,20 +32,11 @@ std::mutex& WriteLock() {
     return *lock;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (pelmo::AsciiLower(a[i]) != pelmo::AsciiLower(b[i])) return false;
     return true;
-}
-
-std::string_view Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
 }
 
 // Escapes `text`; `special` lists further bytes written as \xHH, and `first_special`
@@ -105,21 +97,21 @@ struct Parsed {
 
 Parsed ParseLine(std::string_view text) {
     Parsed line;
-    std::string_view t = Trim(text);
+    std::string_view t = pelmo::TrimBlanks(text);
     if (t.empty() || t[0] == ';' || t[0] == '#') return line;
     if (t[0] == '[') {
         size_t close = t.rfind(']');
         if (close != std::string_view::npos && close > 0) {
             line.kind = Parsed::kSection;
-            line.name = Trim(t.substr(1, close - 1));
+            line.name = pelmo::TrimBlanks(t.substr(1, close - 1));
         }
         return line;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos || eq == 0) return line;  // not understood: kept as it is
     line.kind = Parsed::kEntry;
-    line.name = Trim(t.substr(0, eq));
-    line.value = Trim(t.substr(eq + 1));
+    line.name = pelmo::TrimBlanks(t.substr(0, eq));
+    line.value = pelmo::TrimBlanks(t.substr(eq + 1));
     return line;
 }
 
@@ -133,7 +125,7 @@ bool IsEntry(const Line& line, std::string_view entry) {
     return p.kind == Parsed::kEntry && SameName(UnescapeValue(p.name), entry);
 }
 
-bool IsBlank(const Line& line) { return Trim(line.raw).empty(); }
+bool IsBlank(const Line& line) { return pelmo::TrimBlanks(line.raw).empty(); }
 
 struct Document {
     bool usable = true;  // false: the file exists but cannot be read, so it is not replaced
@@ -357,7 +349,7 @@ int SettingsStore::GetInt(std::string_view section, std::string_view entry,
                           int default_value) const {
     auto value = GetString(section, entry);
     if (!value) return default_value;
-    std::string t(Trim(*value));
+    std::string t(pelmo::TrimBlanks(*value));
     if (t.empty()) return default_value;
     size_t digits = (t[0] == '-' || t[0] == '+') ? 1 : 0;
     if (digits >= t.size()) return default_value;

@@ -3,16 +3,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/kernel/ascii.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/wm_internal.h"
 
 namespace pelmo::user {
-
-static std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name) {
     auto& d = TheDesktop();
@@ -23,7 +18,7 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name) {
             if (cls->atom == atom) return cls;
         return nullptr;
     }
-    auto it = d.classes.find(Lower(name));
+    auto it = d.classes.find(pelmo::AsciiLower(name));
     return it == d.classes.end() ? nullptr : it->second;
 }
 
@@ -42,7 +37,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string key = Lower(wc->lpszClassName);
+    std::string key = pelmo::AsciiLower(wc->lpszClassName);
     if (d.classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -98,7 +93,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE) {
             SetLastError(ERROR_CLASS_HAS_WINDOWS);
             return FALSE;
         }
-    d.classes.erase(Lower(cls->name));
+    d.classes.erase(pelmo::AsciiLower(cls->name));
     return TRUE;
 }
 
