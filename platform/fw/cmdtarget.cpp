@@ -33,3 +33,56 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntryInMap(const AFX_MSGMAP* map, UINT mes
     }
     return nullptr;
 }
+
+#include "platform/fw/afxmsg.h"
+#include "platform/fw/ccmdui.h"
+
+namespace {
+
+template <class Pmf>
+Pmf As(AFX_PMSG pfn) {
+    return AfxFromPmsg<Pmf>(pfn);
+}
+
+}  // namespace
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo) {
+    UINT message = WM_COMMAND;
+    UINT code = static_cast<UINT>(nCode);
+    if (nCode != CN_UPDATE_COMMAND_UI) {
+        message = HIWORD(static_cast<DWORD>(nCode));
+        code = LOWORD(static_cast<DWORD>(nCode));
+        if (message == 0) message = WM_COMMAND;
+    }
+    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntryInMap(GetMessageMap(), message, code, nID);
+    if (entry == nullptr) return FALSE;
+    if (handlerInfo != nullptr) {
+        handlerInfo->pTarget = this;
+        handlerInfo->pmf = entry->pfn;
+        return TRUE;
+    }
+    switch (entry->nSig) {
+        case AfxSigCmd_v: (this->*As<afxpmf::v_v>(entry->pfn))(); return TRUE;
+        case AfxSigCmd_b: return (this->*As<afxpmf::b_v>(entry->pfn))();
+        case AfxSigCmdUI: {
+            // A handler that calls ContinueRouting() lets the search go on.
+            auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+            if (cmdUI == nullptr) return FALSE;
+            cmdUI->m_bContinueRouting = FALSE;
+            (this->*As<afxpmf::cmdui>(entry->pfn))(cmdUI);
+            return !cmdUI->m_bContinueRouting;
+        }
+        case AfxSigNotify_v: {
+            auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
+            if (notify == nullptr) return FALSE;
+            (this->*As<afxpmf::notify_v>(entry->pfn))(notify->pNMHDR, notify->pResult);
+            return TRUE;
+        }
+        case AfxSigNotify_b: {
+            auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
+            if (notify == nullptr) return FALSE;
+            return (this->*As<afxpmf::notify_b>(entry->pfn))(notify->pNMHDR, notify->pResult);
+        }
+        default: return FALSE;
+    }
+}

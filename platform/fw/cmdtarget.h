@@ -8,8 +8,20 @@
 class CCmdTarget;
 typedef void (CCmdTarget::*AFX_PMSG)();
 
-// Handler signatures; 0 ends a table. The window classes define the others.
+// Handler signatures (afxmsg.h lists them); 0 ends a table.
 constexpr UINT_PTR AfxSig_end = 0;
+
+// Command codes of OnCmdMsg: a command or control notification passes its code (0 for a
+// menu command or accelerator); WM_NOTIFY passes MAKELONG(code, WM_NOTIFY); the idle
+// update passes CN_UPDATE_COMMAND_UI with the CCmdUI as pExtra.
+#define CN_COMMAND 0
+#define CN_UPDATE_COMMAND_UI (-1)
+
+// What OnCmdMsg found, when the caller only asks whether a handler exists.
+struct AFX_CMDHANDLERINFO {
+    CCmdTarget* pTarget;
+    AFX_PMSG pmf;
+};
 
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;  // the window message
@@ -49,6 +61,10 @@ class CCmdTarget : public CObject {
 public:
     CCmdTarget() = default;
     ~CCmdTarget() override = default;
+
+    // Finds the handler of a command (nID, nCode) in the map and calls it: TRUE when
+    // one was found and took the command. With handlerInfo, only reports the handler.
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* handlerInfo);
 
 protected:
     // The root map: no entries, no base.
