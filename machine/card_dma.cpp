@@ -42,6 +42,12 @@ std::string Hex(uint32_t value) {
 // More instructions than this in a row without waiting for time: the program spins.
 constexpr int kMaxStepsWithoutWait = 1 << 16;
 
+// The most samples one update asks of the source: about 120 ms of the nominal stream,
+// a few tens of milliseconds of the host's time. At a clock faster than the host can
+// make samples, or after a long pause, the rest is stored flat at memset speed, so an
+// update always reaches its moment quickly and never holds the card's lock for long.
+constexpr uint64_t kSourceSamplesPerAdvance = uint64_t{1} << 22;
+
 }  // namespace
 
 CardDma::CardDma(CaptureCard& card, CardTiming& timing, PhysicalMemory& memory,
@@ -144,6 +150,7 @@ void CardDma::Advance(uint64_t ns) {
         originNs_ = static_cast<double>(engineNs_);
         periodNs_ = period;
     }
+    sourceBudget_ = kSourceSamplesPerAdvance;
     while (Step(ns)) {}
     // Never back before a field start a sync has already taken.
     if (state_ != State::Stopped) engineNs_ = std::max(engineNs_, ns);
@@ -234,10 +241,14 @@ bool CardDma::Step(uint64_t ns) {
                 uint8_t chunk[4096];
                 for (uint32_t done = 0; done < n;) {
                     uint32_t k = std::min<uint32_t>(n - done, sizeof chunk);
-                    if (raw)
+                    if (raw && sourceBudget_ >= k) {
                         source_.Fill(first + done * periodNs_, periodNs_, chunk, k);
-                    else
+                        sourceBudget_ -= k;
+                    } else {
+                        // Beyond what the host can make in one update: the samples are
+                        // lost, as a real card's overflowing FIFO loses them.
                         std::memset(chunk, kNotRawSample, k);
+                    }
                     PELMO_DMA_WRITES_BEGIN();
                     std::memcpy(out + done, chunk, k);
                     PELMO_DMA_WRITES_END();
@@ -247,6 +258,11 @@ bool CardDma::Step(uint64_t ns) {
                 remaining_ -= n;
                 streamPos_ += n;
                 written_ += n;
+                // The engine has reached the last sample it stored: a sync after this
+                // write waits for a field start after it, however short the frame.
+                double last = first + (n - 1) * periodNs_;
+                if (last > static_cast<double>(engineNs_))
+                    engineNs_ = std::min(ns, static_cast<uint64_t>(last));
             }
             if (remaining_) {
                 stepsWithoutWait_ = 0;

@@ -98,6 +98,7 @@ private:
     uint64_t passes_ = 0;
     uint64_t written_ = 0;
     int stepsWithoutWait_ = 0;
+    uint64_t sourceBudget_ = 0;  // samples the source may still make in this update
     // The block the last write went to (checked afresh each time: it may be freed).
     uint32_t blockFirst_ = 0, blockPages_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/dma_program.h"
+#include "machine/aerial.h"
 #include "machine/card_timing.h"
 #include "machine/machine.h"
 #include "tests/machine/nominal_timing.h"
@@ -315,3 +316,87 @@ TEST_F(CardDmaTest, SoftwareResetStopsTheEngine) {
 }
 
 }  // namespace
+
+// A tuned aerial that counts the samples it is asked for.
+class CountedAerial : public machine::SampleSource {
+public:
+    CountedAerial() { aerial.Tune(55250000); }
+    void Fill(double firstNs, double periodNs, uint8_t* out, size_t count) override {
+        asked += count;
+        aerial.Fill(firstNs, periodNs, out, count);
+    }
+    machine::Aerial aerial;
+    uint64_t asked = 0;
+};
+
+void SetFrameLines(machine::CaptureCard& card, uint32_t lines) {
+    card.MmioWrite32(bt::VTOTAL_HI, (lines - 1) >> 8);
+    card.MmioWrite32(bt::VTOTAL_LO, (lines - 1) & 0xFF);
+}
+
+// However short the frame, the engine takes no more samples than time has brought: a
+// sync after a pass waits for a field start after the pass, not after the last sync.
+TEST(CardDmaWork, EveryFrameLengthRunsInStepWithTime) {
+    const uint32_t lineCounts[] = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,
+                                   12, 13, 14, 15, 16, 100, 313, 314, 625, 1024};
+    for (uint32_t lines : lineCounts) {
+        machine::Machine pc(machine::DefaultMachineConfig());
+        machine::CaptureCard& card = *pc.Cards()[0];
+        uint64_t now = 5000000000;
+        CountedAerial source;
+        machine::CardTiming timing(card, [&] { return now; });
+        machine::CardDma dma(card, timing, pc.Memory(), source);
+        auto& memory = pc.Memory();
+        auto framePage = memory.AllocatePages(169, 0, 0x100, memory.Pages() - 1, false);
+        auto programPage = memory.AllocatePages(2, 0, 0x100, memory.Pages() - 1, false);
+        ASSERT_TRUE(framePage && programPage);
+        DmaBuffer programView{memory.LinearOf(*programPage * 4096), *programPage * 4096,
+                              DMA_PROGRAM_BUFFER_SIZE};
+        DmaBuffer frameView{memory.LinearOf(*framePage * 4096), *framePage * 4096,
+                            DMA_FRAME_BUFFER_SIZE};
+        ASSERT_TRUE(WriteDmaProgram(programView, frameView));
+        SetNominalTiming(card);
+        SetRawMode(card);
+        SetFrameLines(card, lines);
+        card.MmioWrite32(bt::RISC_STRT_ADD, programView.physical);
+        card.MmioWrite32(bt::GPIO_DMA_CTL, 3);
+        card.MmioWrite32(bt::CAP_CTL, 3);
+        const uint64_t begin = now;
+        for (int step = 0; step < 100; ++step) {
+            now += 5000000;  // the card thread's updates, 5 ms apart
+            dma.AdvanceToNow();
+        }
+        const double due = static_cast<double>(now - begin) * 35437500.0 / 1e9;
+        EXPECT_LE(static_cast<double>(dma.SamplesWritten()), due + 4096) << lines;
+        EXPECT_EQ(source.asked, dma.SamplesWritten()) << lines;
+        // A pass (19.5 ms) and at most a frame's wait for the next even field, when
+        // there is an even field at all.
+        const double frameMs = lines * 0.064;
+        if (lines == 1)
+            EXPECT_EQ(dma.Passes(), 0u);
+        else
+            EXPECT_GE(static_cast<double>(dma.Passes()), std::floor(500 / (19.5 + frameMs)) - 1)
+                << lines;
+        EXPECT_EQ(dma.Error(), "") << lines;
+    }
+}
+
+// At a clock faster than the host can make samples, or after a long pause, one update
+// asks the source for a bounded number of samples and stores the rest flat.
+TEST_F(CardDmaTest, OneUpdateAsksTheSourceForABoundedNumberOfSamples) {
+    card.MmioWrite32(bt::PLL_F_LO, 0xFF);
+    card.MmioWrite32(bt::PLL_F_HI, 0xFF);
+    card.MmioWrite32(bt::PLL_XCI, 0x40 | 63);  // about 458 MHz
+    SetFrameLines(card, 3);
+    Start(program);
+    At(2000);  // two seconds at once
+    dma.AdvanceToNow();
+    EXPECT_LE(source.next, uint64_t{1} << 22);
+    EXPECT_GT(dma.Passes(), 100u);  // the program itself ran on through all of it
+    EXPECT_EQ(dma.Error(), "");
+    // The next update goes on from there with the source again.
+    const uint64_t before = source.next;
+    At(2001);
+    dma.AdvanceToNow();
+    EXPECT_GT(source.next, before);
+}
