@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fails when a tracked C or C++ file differs from what clang-format makes of it.
+# Fails when a C or C++ file of the tree (tracked, or new and not ignored) differs from what clang-format makes of it.
 # With --fix, formats them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' -o -name '*.c')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' '*.c' 2>/dev/null || find . -name '*.cpp' -o -name '*.h' -o -name '*.c')
 if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"
     exit 0

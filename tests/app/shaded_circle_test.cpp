@@ -21,7 +21,8 @@ TEST(ShadeColourTest, LightFromTheTopLeft) {
         {1.0, RGB(2, 2, 2)},           // t = -3.356 wraps to 2.937
         {-6.0, RGB(15, 15, 15)},       // t = 3.644 folds to 2.649
     };
-    for (const Case& c : cases) EXPECT_EQ(ShadeColour(c.angle, white, black), c.expected) << c.angle;
+    for (const Case& c : cases)
+        EXPECT_EQ(ShadeColour(c.angle, white, black), c.expected) << c.angle;
     // Each channel mixes on its own.
     EXPECT_EQ(ShadeColour(-2.356, RGB(10, 20, 30), RGB(200, 100, 0)), RGB(10, 20, 30));
 }
