@@ -155,6 +155,7 @@ void CaptureCard::Write(uint32_t offset, uint32_t value) {
         return;
     }
     lastWritten_[slot] = value;
+    if (writeObserver_) writeObserver_(static_cast<uint32_t>(slot << 2), value);
     if (writeHandlers_[slot]) {
         writeHandlers_[slot](*this, static_cast<uint32_t>(slot << 2), value);
         return;
@@ -173,6 +174,11 @@ void CaptureCard::MmioWrite8(uint32_t offset, uint8_t value) {
     unsigned shift = (offset & 3) * 8;
     uint32_t word = (regs_[slot] & ~(0xFFu << shift)) | uint32_t{value} << shift;
     Write(offset, word);
+}
+
+void CaptureCard::SetWriteObserver(WriteObserver observer) {
+    auto lock = Lock();
+    writeObserver_ = std::move(observer);
 }
 
 CaptureCard::Counters CaptureCard::GetCounters() const {

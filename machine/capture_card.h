@@ -156,6 +156,12 @@ public:
     Counters GetCounters() const;
     // The last value written to a register through the MMIO entry, before masking.
     uint32_t LastWritten(uint32_t offset) const;
+    // Sees every decoded write through the MMIO entry (offset, value before masking),
+    // under the card's lock and before the write takes effect, without changing it:
+    // tests record a driver's register traffic on a card that keeps working. Null
+    // removes it.
+    using WriteObserver = std::function<void(uint32_t offset, uint32_t value)>;
+    void SetWriteObserver(WriteObserver observer);
 
 private:
     static size_t Slot(uint32_t offset) { return (offset & (kBlockSize - 1)) >> 2; }
@@ -170,6 +176,7 @@ private:
     std::array<const RegisterInfo*, kBlockSize / 4> decode_{};
     std::array<ReadHandler, kBlockSize / 4> readHandlers_;
     std::array<WriteHandler, kBlockSize / 4> writeHandlers_;
+    WriteObserver writeObserver_;
     Counters counters_;
 };
 
