@@ -34,6 +34,13 @@ else
     summary+=("format: 0 passed, 1 failed"); status=1
 fi
 
+# No include crosses the layers.
+if bash scripts/check-layers.sh; then
+    summary+=("layers: 1 passed, 0 failed")
+else
+    summary+=("layers: 0 passed, 1 failed"); status=1
+fi
+
 mkdir -p build build-asan build-tsan
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 suite "unit and integration" build
