@@ -1,6 +1,12 @@
 #include "machine/machine_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,21 +119,23 @@ bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
         error = "memory must be a whole number of 4 KiB pages between 4M and 1G";
         return false;
     }
-    std::set<uint16_t> used;
-    auto claim = [&](PciAddress a, const std::string& what) {
+    std::map<uint16_t, std::string> used;  // address -> what is there
+    auto claim = [&](PciAddress a, const std::string& what, const std::string& holder) {
         if (a.device > 31 || a.function > 7) {
             error = what + ": no such PCI address";
             return false;
         }
-        if (!used.insert(a.Index()).second) {
-            error = what + ": PCI address " + FormatPciAddress(a) + " is used twice";
+        auto [at, fresh] = used.emplace(a.Index(), holder);
+        if (!fresh) {
+            error = what + ": PCI address " + FormatPciAddress(a) +
+                    (at->second == what ? " is used twice" : " is taken by " + at->second);
             return false;
         }
         return true;
     };
     for (const auto& d : config.devices) {
         std::string what = "device " + FormatPciAddress(d.address);
-        if (!claim(d.address, what)) return false;
+        if (!claim(d.address, what, what)) return false;
         if (d.vendor == 0xFFFF || d.vendor == 0) {
             error = what + ": vendor 0x0000 and 0xFFFF mean \"no device\"";
             return false;
@@ -148,7 +156,12 @@ bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
     std::set<uint32_t> bases;
     for (const auto& c : config.cards) {
         std::string what = "card " + FormatPciAddress(c.address);
-        if (!claim(c.address, what)) return false;
+        if (!claim(c.address, what, what)) return false;
+        // A Bt878 or Bt879 at function 0 brings its audio function at function 1.
+        if ((c.chip == ChipModel::Bt878 || c.chip == ChipModel::Bt879) && c.address.function == 0 &&
+            !claim({c.address.bus, c.address.device, 1}, what,
+                   "the audio function of the " + std::string(ChipName(c.chip)) + " " + what))
+            return false;
         if (c.bar0 & 0x1) {
             error = what + ": the register block is memory, not I/O space (bit 0 of bar0 set)";
             return false;
@@ -328,6 +341,7 @@ struct StationDraft {
 
 struct CardDraft {
     CardConfig card;
+    int line = 0;  // of its header
     std::optional<uint32_t> base;
     bool prefetchable = true;
     std::optional<uint32_t> rawBar0;
@@ -338,6 +352,8 @@ public:
     bool Run(std::string_view text, MachineConfig& out, std::string& error) {
         int lineNo = 0;
         size_t pos = 0;
+        // A byte-order mark, as some editors write at the start of a UTF-8 file.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
         while (pos <= text.size()) {
             size_t nl = text.find('\n', pos);
             std::string_view line =
@@ -387,13 +403,29 @@ public:
             }
             config.stations = std::move(stations);
         }
-        if (!ValidateMachineConfig(config, error)) return false;
+        if (!ValidateMachineConfig(config, error)) {
+            error = WithLine(error);
+            return false;
+        }
         out = std::move(config);
         return true;
     }
 
 private:
     enum class Section { None, Machine, Faults, Device, Card, Station };
+
+    // A validation error about "card bb:dd.f" or "device bb:dd.f" of this file names the
+    // line of that section (the last one with the address: the one that clashed).
+    std::string WithLine(const std::string& error) const {
+        int line = 0;
+        for (size_t i = 0; i < cards_.size(); ++i)
+            if (error.rfind("card " + FormatPciAddress(cards_[i].card.address) + ":", 0) == 0)
+                line = cards_[i].line;
+        for (size_t i = 0; i < devices_.size(); ++i)
+            if (error.rfind("device " + FormatPciAddress(devices_[i].address) + ":", 0) == 0)
+                line = deviceLines_[i];
+        return line ? "line " + std::to_string(line) + ": " + error : error;
+    }
 
     bool Fail(std::string message) {
         error_ = std::move(message);
@@ -450,10 +482,12 @@ private:
             if (kind == "device") {
                 devices_.emplace_back();
                 devices_.back().address = *address;
+                deviceLines_.push_back(lineNo_);
                 section_ = Section::Device;
             } else {
                 cards_.emplace_back();
                 cards_.back().card.address = *address;
+                cards_.back().line = lineNo_;
                 section_ = Section::Card;
             }
             return true;
@@ -614,6 +648,7 @@ private:
     std::optional<bool> defaultDevices_;
     std::optional<bool> defaultCard_;
     std::vector<PciDeviceConfig> devices_;
+    std::vector<int> deviceLines_;  // of their headers
     std::vector<CardDraft> cards_;
     std::optional<bool> defaultStations_;
     std::vector<StationDraft> stations_;
@@ -627,14 +662,42 @@ bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& 
 }
 
 bool LoadMachineConfig(const std::string& path, MachineConfig& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Never blocks on a FIFO, never reads a device without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + ": not a regular file";
+        return false;
+    }
+    std::string text;
+    char chunk[16384];
+    bool failed = false;
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+        if (text.size() > kMaxMachineFileBytes) break;
+    }
+    ::close(fd);
+    if (failed) {
         error = path + ": cannot be read";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseMachineConfig(text.str(), out, error)) {
+    if (text.size() > kMaxMachineFileBytes) {
+        error = path + ": larger than " + std::to_string(kMaxMachineFileBytes >> 10) +
+                " KiB; not a machine file";
+        return false;
+    }
+    if (!ParseMachineConfig(text, out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -107,6 +107,9 @@ MachineConfig EmptyMachineConfig();
 // Parses the INI form. On error returns false and sets `error` to "line N: ..." and
 // leaves `out` unchanged.
 bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error);
+// A machine file is a regular file of at most kMaxMachineFileBytes; anything else
+// (a folder, a device, a FIFO) is refused with an error naming the path.
+constexpr size_t kMaxMachineFileBytes = 1u << 20;
 bool LoadMachineConfig(const std::string& path, MachineConfig& out, std::string& error);
 
 // Checks what the file form checks (unique addresses, aligned base addresses, sizes)

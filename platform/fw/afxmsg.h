@@ -125,8 +125,7 @@ using notify_b = BOOL (CCmdTarget::*)(NMHDR*, LRESULT*);
 #define ON_WM_SYSCOLORCHANGE() PELMO_ON_WM(WM_SYSCOLORCHANGE, AfxSig_v_v, v_v, OnSysColorChange)
 #define ON_WM_LBUTTONDOWN() PELMO_ON_WM(WM_LBUTTONDOWN, AfxSig_v_u_pt, v_u_pt, OnLButtonDown)
 #define ON_WM_LBUTTONUP() PELMO_ON_WM(WM_LBUTTONUP, AfxSig_v_u_pt, v_u_pt, OnLButtonUp)
-#define ON_WM_LBUTTONDBLCLK() \
-    PELMO_ON_WM(WM_LBUTTONDBLCLK, AfxSig_v_u_pt, v_u_pt, OnLButtonDblClk)
+#define ON_WM_LBUTTONDBLCLK() PELMO_ON_WM(WM_LBUTTONDBLCLK, AfxSig_v_u_pt, v_u_pt, OnLButtonDblClk)
 #define ON_WM_RBUTTONDOWN() PELMO_ON_WM(WM_RBUTTONDOWN, AfxSig_v_u_pt, v_u_pt, OnRButtonDown)
 #define ON_WM_RBUTTONUP() PELMO_ON_WM(WM_RBUTTONUP, AfxSig_v_u_pt, v_u_pt, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() PELMO_ON_WM(WM_MOUSEMOVE, AfxSig_v_u_pt, v_u_pt, OnMouseMove)
@@ -141,8 +140,7 @@ using notify_b = BOOL (CCmdTarget::*)(NMHDR*, LRESULT*);
 #define ON_WM_MOVE() PELMO_ON_WM(WM_MOVE, AfxSig_v_i_i, v_i_i, OnMove)
 #define ON_WM_QUERYDRAGICON() PELMO_ON_WM(WM_QUERYDRAGICON, AfxSig_h_v, h_v, OnQueryDragIcon)
 #define ON_WM_SYSCOMMAND() PELMO_ON_WM(WM_SYSCOMMAND, AfxSig_v_u_l, v_u_l, OnSysCommand)
-#define ON_WM_QUERYENDSESSION() \
-    PELMO_ON_WM(WM_QUERYENDSESSION, AfxSig_b_v, b_v, OnQueryEndSession)
+#define ON_WM_QUERYENDSESSION() PELMO_ON_WM(WM_QUERYENDSESSION, AfxSig_b_v, b_v, OnQueryEndSession)
 #define ON_WM_DRAWITEM() PELMO_ON_WM(WM_DRAWITEM, AfxSig_v_i_dis, v_i_dis, OnDrawItem)
 #define ON_WM_SETFOCUS() PELMO_ON_WM(WM_SETFOCUS, AfxSig_v_W, v_W, OnSetFocus)
 #define ON_WM_KILLFOCUS() PELMO_ON_WM(WM_KILLFOCUS, AfxSig_v_W, v_W, OnKillFocus)
@@ -160,22 +158,38 @@ using notify_b = BOOL (CCmdTarget::*)(NMHDR*, LRESULT*);
 #define ON_MESSAGE(message, fn) {message, 0, 0, 0, AfxSig_l_w_l, PELMO_PMSG(afxpmf::l_w_l, fn)},
 // The message id is read from the UINT variable when a message arrives, so the variable
 // may be set by RegisterWindowMessage at program start, after the table was built.
-#define ON_REGISTERED_MESSAGE(idVariable, fn)                                     \
-    {0xC000, 0, 0, 0, reinterpret_cast<UINT_PTR>(static_cast<const UINT*>(&idVariable)), \
+#define ON_REGISTERED_MESSAGE(idVariable, fn)                           \
+    {0xC000,                                                            \
+     0,                                                                 \
+     0,                                                                 \
+     0,                                                                 \
+     reinterpret_cast<UINT_PTR>(static_cast<const UINT*>(&idVariable)), \
      PELMO_PMSG(afxpmf::l_w_l, fn)},
 
 // ---- commands and notifications from controls --------------------------------------------
-#define ON_COMMAND(id, fn)                                                                  \
-    {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSigCmd_v, \
+#define ON_COMMAND(id, fn)  \
+    {WM_COMMAND,            \
+     CN_COMMAND,            \
+     static_cast<UINT>(id), \
+     static_cast<UINT>(id), \
+     AfxSigCmd_v,           \
      PELMO_PMSG(afxpmf::v_v, fn)},
-#define ON_COMMAND_RANGE(id, idLast, fn)                                                        \
-    {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSigCmd_v, \
+#define ON_COMMAND_RANGE(id, idLast, fn) \
+    {WM_COMMAND,                         \
+     CN_COMMAND,                         \
+     static_cast<UINT>(id),              \
+     static_cast<UINT>(idLast),          \
+     AfxSigCmd_v,                        \
      PELMO_PMSG(afxpmf::v_v, fn)},
-#define ON_UPDATE_COMMAND_UI(id, fn)                                             \
-    {WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), static_cast<UINT>(id), \
-     static_cast<UINT>(id), AfxSigCmdUI, PELMO_PMSG(afxpmf::cmdui, fn)},
-#define ON_CONTROL(code, id, fn)                                                               \
-    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),    \
+#define ON_UPDATE_COMMAND_UI(id, fn)          \
+    {WM_COMMAND,                              \
+     static_cast<UINT>(CN_UPDATE_COMMAND_UI), \
+     static_cast<UINT>(id),                   \
+     static_cast<UINT>(id),                   \
+     AfxSigCmdUI,                             \
+     PELMO_PMSG(afxpmf::cmdui, fn)},
+#define ON_CONTROL(code, id, fn)                                                            \
+    {WM_COMMAND,  static_cast<UINT>(code),    static_cast<UINT>(id), static_cast<UINT>(id), \
      AfxSigCmd_v, PELMO_PMSG(afxpmf::v_v, fn)},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
@@ -183,26 +197,42 @@ using notify_b = BOOL (CCmdTarget::*)(NMHDR*, LRESULT*);
 #define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(0x0200, id, fn)
 #define ON_EN_SETFOCUS(id, fn) ON_CONTROL(0x0100, id, fn)
 // void OnXxx(NMHDR*, LRESULT*); the code is stored as its low word, as OnCmdMsg passes it.
-#define ON_NOTIFY(code, id, fn)                                                          \
-    {WM_NOTIFY, static_cast<WORD>(static_cast<int>(code)), static_cast<UINT>(id),        \
-     static_cast<UINT>(id), AfxSigNotify_v, PELMO_PMSG(afxpmf::notify_v, fn)},
-#define ON_NOTIFY_RANGE(code, id, idLast, fn)                                            \
-    {WM_NOTIFY, static_cast<WORD>(static_cast<int>(code)), static_cast<UINT>(id),        \
-     static_cast<UINT>(idLast), AfxSigNotify_v, PELMO_PMSG(afxpmf::notify_v, fn)},
+#define ON_NOTIFY(code, id, fn)                 \
+    {WM_NOTIFY,                                 \
+     static_cast<WORD>(static_cast<int>(code)), \
+     static_cast<UINT>(id),                     \
+     static_cast<UINT>(id),                     \
+     AfxSigNotify_v,                            \
+     PELMO_PMSG(afxpmf::notify_v, fn)},
+#define ON_NOTIFY_RANGE(code, id, idLast, fn)   \
+    {WM_NOTIFY,                                 \
+     static_cast<WORD>(static_cast<int>(code)), \
+     static_cast<UINT>(id),                     \
+     static_cast<UINT>(idLast),                 \
+     AfxSigNotify_v,                            \
+     PELMO_PMSG(afxpmf::notify_v, fn)},
 
 // ---- reflected to the control that sent them ------------------------------------------------
-#define ON_CONTROL_REFLECT(code, fn) \
+#define ON_CONTROL_REFLECT(code, fn)                                           \
     {WM_COMMAND + WM_REFLECT_BASE, static_cast<UINT>(code), 0, 0, AfxSigCmd_v, \
      PELMO_PMSG(afxpmf::v_v, fn)},
-#define ON_CONTROL_REFLECT_EX(code, fn) \
+#define ON_CONTROL_REFLECT_EX(code, fn)                                        \
     {WM_COMMAND + WM_REFLECT_BASE, static_cast<UINT>(code), 0, 0, AfxSigCmd_b, \
      PELMO_PMSG(afxpmf::b_v, fn)},
-#define ON_NOTIFY_REFLECT(code, fn)                                                    \
-    {WM_NOTIFY + WM_REFLECT_BASE, static_cast<WORD>(static_cast<int>(code)), 0, 0,     \
-     AfxSigNotify_v, PELMO_PMSG(afxpmf::notify_v, fn)},
-#define ON_NOTIFY_REFLECT_EX(code, fn)                                                 \
-    {WM_NOTIFY + WM_REFLECT_BASE, static_cast<WORD>(static_cast<int>(code)), 0, 0,     \
-     AfxSigNotify_b, PELMO_PMSG(afxpmf::notify_b, fn)},
+#define ON_NOTIFY_REFLECT(code, fn)             \
+    {WM_NOTIFY + WM_REFLECT_BASE,               \
+     static_cast<WORD>(static_cast<int>(code)), \
+     0,                                         \
+     0,                                         \
+     AfxSigNotify_v,                            \
+     PELMO_PMSG(afxpmf::notify_v, fn)},
+#define ON_NOTIFY_REFLECT_EX(code, fn)          \
+    {WM_NOTIFY + WM_REFLECT_BASE,               \
+     static_cast<WORD>(static_cast<int>(code)), \
+     0,                                         \
+     0,                                         \
+     AfxSigNotify_b,                            \
+     PELMO_PMSG(afxpmf::notify_b, fn)},
 #define ON_BN_CLICKED_REFLECT(fn) ON_CONTROL_REFLECT(BN_CLICKED, fn)
-#define ON_UPDATE_COMMAND_UI_REFLECT(fn)                                             \
+#define ON_UPDATE_COMMAND_UI_REFLECT(fn) \
     {WM_COMMAND + WM_REFLECT_BASE, 0xFFFF, 0, 0, AfxSigCmdUI, PELMO_PMSG(afxpmf::cmdui, fn)},

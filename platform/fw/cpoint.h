@@ -25,8 +25,7 @@ public:
     CPoint(POINT point) : POINT(point) {}
     // From a mouse message's lParam: signed 16-bit x in the low word, y in the high word.
     explicit CPoint(LPARAM lparam)
-        : POINT{static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF)} {
-    }
+        : POINT{static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF)} {}
     void Offset(int dx, int dy) {
         x += dx;
         y += dy;

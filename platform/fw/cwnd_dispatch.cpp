@@ -53,9 +53,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resultO
     const AFX_PMSG pfn = entry->pfn;
     const UINT_PTR sig = entry->nMessage == 0xC000 ? AfxSig_registered : entry->nSig;
     switch (sig) {
-        case AfxSig_v_v:
-            (this->*As<afxpmf::v_v>(pfn))();
-            break;
+        case AfxSig_v_v: (this->*As<afxpmf::v_v>(pfn))(); break;
         case AfxSig_i_cs:
             result = (this->*As<afxpmf::i_cs>(pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam));
             break;
@@ -70,9 +68,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resultO
                                               LOWORD(static_cast<DWORD>(lParam)),
                                               HIWORD(static_cast<DWORD>(lParam)));
             break;
-        case AfxSig_v_u:
-            (this->*As<afxpmf::v_u>(pfn))(static_cast<UINT>(wParam));
-            break;
+        case AfxSig_v_u: (this->*As<afxpmf::v_u>(pfn))(static_cast<UINT>(wParam)); break;
         case AfxSig_v_u_u_SB:
             (this->*As<afxpmf::v_u_u_SB>(pfn))(
                 LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam)),
@@ -81,58 +77,43 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resultO
         case AfxSig_v_u_i_i:
             (this->*As<afxpmf::v_u_i_i>(pfn))(static_cast<UINT>(wParam), Low(lParam), High(lParam));
             break;
-        case AfxSig_v_i_i:
-            (this->*As<afxpmf::v_i_i>(pfn))(Low(lParam), High(lParam));
-            break;
-        case AfxSig_h_v:
-            result = reinterpret_cast<LRESULT>((this->*As<afxpmf::h_v>(pfn))());
-            break;
+        case AfxSig_v_i_i: (this->*As<afxpmf::v_i_i>(pfn))(Low(lParam), High(lParam)); break;
+        case AfxSig_h_v: result = reinterpret_cast<LRESULT>((this->*As<afxpmf::h_v>(pfn))()); break;
         case AfxSig_v_u_l:
             (this->*As<afxpmf::v_u_l>(pfn))(static_cast<UINT>(wParam), lParam);
             break;
-        case AfxSig_b_v:
-            result = (this->*As<afxpmf::b_v>(pfn))();
-            break;
+        case AfxSig_b_v: result = (this->*As<afxpmf::b_v>(pfn))(); break;
         case AfxSig_v_i_dis:
             (this->*As<afxpmf::v_i_dis>(pfn))(static_cast<int>(wParam),
                                               reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
             result = TRUE;
             break;
         case AfxSig_l_w_l:
-        case AfxSig_registered:
-            result = (this->*As<afxpmf::l_w_l>(pfn))(wParam, lParam);
-            break;
+        case AfxSig_registered: result = (this->*As<afxpmf::l_w_l>(pfn))(wParam, lParam); break;
         case AfxSig_v_W:
             (this->*As<afxpmf::v_W>(pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
             break;
-        case AfxSig_u_v:
-            result = (this->*As<afxpmf::u_v>(pfn))();
-            break;
+        case AfxSig_u_v: result = (this->*As<afxpmf::u_v>(pfn))(); break;
         case AfxSig_b_W_u_u:
             result = (this->*As<afxpmf::b_W_u_u>(pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
-                                                      LOWORD(static_cast<DWORD>(lParam)),
-                                                      HIWORD(static_cast<DWORD>(lParam)));
+                                                       LOWORD(static_cast<DWORD>(lParam)),
+                                                       HIWORD(static_cast<DWORD>(lParam)));
             break;
         case AfxSig_hb_D_W_u:
             result = reinterpret_cast<LRESULT>((this->*As<afxpmf::hb_D_W_u>(pfn))(
                 CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
                 FromHandle(reinterpret_cast<HWND>(lParam)), ctlType));
             break;
-        case AfxSig_v_b:
-            (this->*As<afxpmf::v_b>(pfn))(static_cast<BOOL>(wParam));
-            break;
+        case AfxSig_v_b: (this->*As<afxpmf::v_b>(pfn))(static_cast<BOOL>(wParam)); break;
         case AfxSig_v_b_u:
             (this->*As<afxpmf::v_b_u>(pfn))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
             break;
-        case AfxSig_l_pt:
-            result = (this->*As<afxpmf::l_pt>(pfn))(CPoint(lParam));
-            break;
+        case AfxSig_l_pt: result = (this->*As<afxpmf::l_pt>(pfn))(CPoint(lParam)); break;
         case AfxSig_v_W_pt:
             (this->*As<afxpmf::v_W_pt>(pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
                                              CPoint(lParam));
             break;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
     if (resultOut != nullptr) *resultOut = result;
     return TRUE;

@@ -176,7 +176,8 @@ void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
         // The control's own reflected update handler first.
         if (CWnd* object = FromHandlePermanent(child);
             object != nullptr &&
-            object->CWnd::OnCmdMsg(0, static_cast<int>(MAKELONG(0xFFFF, WM_COMMAND + WM_REFLECT_BASE)),
+            object->CWnd::OnCmdMsg(0,
+                                   static_cast<int>(MAKELONG(0xFFFF, WM_COMMAND + WM_REFLECT_BASE)),
                                    &state, nullptr))
             continue;
         // Then the dialog's.
@@ -188,7 +189,8 @@ void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
             if ((::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) == 0) {
                 disable = FALSE;
             } else {
-                const UINT type = static_cast<UINT>(::GetWindowLongA(child, GWL_STYLE)) & BS_TYPEMASK;
+                const UINT type =
+                    static_cast<UINT>(::GetWindowLongA(child, GWL_STYLE)) & BS_TYPEMASK;
                 if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_GROUPBOX ||
                     type == BS_AUTORADIOBUTTON)
                     disable = FALSE;

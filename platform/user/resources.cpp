@@ -52,7 +52,8 @@ bool IconPixels(HICON icon, int* w, int* h, std::vector<uint32_t>* argb) {
     SelectObject(dc, info.hbmMask);
     for (int y = 0; y < s.cy; ++y)
         for (int x = 0; x < s.cx; ++x)
-            if (!(GetPixel(dc, x, y) & 0xFFFFFF)) (*argb)[static_cast<size_t>(y) * s.cx + x] |= 0xFF000000u;
+            if (!(GetPixel(dc, x, y) & 0xFFFFFF))
+                (*argb)[static_cast<size_t>(y) * s.cx + x] |= 0xFF000000u;
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(info.hbmColor);
@@ -87,7 +88,9 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, int sw, int sh,
             }
             uint32_t v = 0;
             if (a > 0) {
-                auto ch = [&](double c) { return static_cast<uint32_t>(std::min(255.0, c / a + 0.5)); };
+                auto ch = [&](double c) {
+                    return static_cast<uint32_t>(std::min(255.0, c / a + 0.5));
+                };
                 uint32_t alpha = static_cast<uint32_t>(std::min(255.0, a / area * 255 + 0.5));
                 v = (alpha << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
             }
@@ -112,8 +115,9 @@ HICON IconFromResource(LPCSTR name, int cx, int cy) {
     }
     int id = LookupIconIdFromDirectoryEx(dir, TRUE, cx, cy, 0);
     DWORD imageSize = 0;
-    const BYTE* image = id ? static_cast<const BYTE*>(ResourceData(MAKEINTRESOURCE(id), RT_ICON, &imageSize))
-                           : nullptr;
+    const BYTE* image =
+        id ? static_cast<const BYTE*>(ResourceData(MAKEINTRESOURCE(id), RT_ICON, &imageSize))
+           : nullptr;
     if (!image) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -169,11 +173,12 @@ HBITMAP BitmapFromResource(LPCSTR name, int cx, int cy) {
         return nullptr;
     }
     HGDIOBJ old = SelectObject(dc, bitmap);
-    int done = cx == width && cy == height
-                   ? SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, dib + bitsAt,
-                                       reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS)
-                   : StretchDIBits(dc, 0, 0, cx, cy, 0, 0, width, height, dib + bitsAt,
-                                   reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+    int done =
+        cx == width && cy == height
+            ? SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, dib + bitsAt,
+                                reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS)
+            : StretchDIBits(dc, 0, 0, cx, cy, 0, 0, width, height, dib + bitsAt,
+                            reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
     SelectObject(dc, old);
     DeleteDC(dc);
     if (!done) {
@@ -255,7 +260,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT
             const BYTE* dir = static_cast<const BYTE*>(ResourceData(name, RT_GROUP_ICON, &size));
             if (!dir) return nullptr;
             int id = size >= 6 ? LookupIconIdFromDirectoryEx(dir, TRUE, 0, 0, 0) : 0;
-            for (WORD i = 0, n = size >= 6 ? dir[4] | (dir[5] << 8) : 0; i < n && 6 + 14u * (i + 1) <= size; ++i) {
+            for (WORD i = 0, n = size >= 6 ? dir[4] | (dir[5] << 8) : 0;
+                 i < n && 6 + 14u * (i + 1) <= size; ++i) {
                 GroupIconEntry e;
                 std::memcpy(&e, dir + 6 + 14 * i, sizeof e);
                 if (e.id != id) continue;
@@ -293,7 +299,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    return static_cast<HICON>(
+        LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
 }
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {

@@ -19,10 +19,12 @@ machine::MachineConfig StartupConfig() {
     if (const char* path = std::getenv("PELMO_MACHINE"); path && *path) {
         std::string error;
         machine::MachineConfig fromFile;
-        if (machine::LoadMachineConfig(path, fromFile, error))
-            config = std::move(fromFile);
-        else
-            std::fprintf(stderr, "PELMO_MACHINE: %s; using the built-in machine\n", error.c_str());
+        if (!machine::LoadMachineConfig(path, fromFile, error)) {
+            // Running on another machine than the one asked for would mislead: stop.
+            std::fprintf(stderr, "PELMO_MACHINE: %s\n", error.c_str());
+            std::exit(2);
+        }
+        config = std::move(fromFile);
     }
     return config;
 }

@@ -12,7 +12,8 @@
 namespace pelmo::platform {
 
 // The installed machine. Unless one was installed, the first call builds it from
-// the file named by PELMO_MACHINE, or from the built-in default.
+// the file named by PELMO_MACHINE, or from the built-in default. A PELMO_MACHINE whose
+// file cannot be used ends the process with its error on stderr and status 2.
 machine::Machine& VirtualPc();
 
 // Replaces the machine; the old one is destroyed. Nothing may still be using it

@@ -63,13 +63,16 @@ private:
 auto RoundRect(float l, float t, float r, float b, float radius) {
     return [=](float x, float y) {
         if (x < l || x > r || y < t || y > b) return false;
-        float cx = std::clamp(x, l + radius, r - radius), cy = std::clamp(y, t + radius, b - radius);
+        float cx = std::clamp(x, l + radius, r - radius),
+              cy = std::clamp(y, t + radius, b - radius);
         return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
     };
 }
 
 auto Circle(float cx, float cy, float radius) {
-    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; };
+    return [=](float x, float y) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+    };
 }
 
 auto Line(float x0, float y0, float x1, float y1, float width) {
@@ -108,12 +111,13 @@ std::vector<uint32_t> Palette() {
 }
 
 uint8_t Nearest(const std::vector<uint32_t>& pal, const Rgba& c) {
-    int r = std::lround(std::clamp(c.r, 0.f, 1.f) * 255), g = std::lround(std::clamp(c.g, 0.f, 1.f) * 255),
+    int r = std::lround(std::clamp(c.r, 0.f, 1.f) * 255),
+        g = std::lround(std::clamp(c.g, 0.f, 1.f) * 255),
         b = std::lround(std::clamp(c.b, 0.f, 1.f) * 255);
     int best = 0, bestD = 1 << 30;
     for (size_t i = 0; i < pal.size(); ++i) {
-        int dr = r - static_cast<int>(pal[i] >> 16 & 255), dg = g - static_cast<int>(pal[i] >> 8 & 255),
-            db = b - static_cast<int>(pal[i] & 255);
+        int dr = r - static_cast<int>(pal[i] >> 16 & 255),
+            dg = g - static_cast<int>(pal[i] >> 8 & 255), db = b - static_cast<int>(pal[i] & 255);
         // Green counts most to the eye.
         int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (d < bestD) bestD = d, best = static_cast<int>(i);
@@ -162,7 +166,8 @@ std::string Dib(const Canvas& c, const std::vector<uint32_t>& pal, bool mask) {
         for (int y = n - 1; y >= 0; --y) {
             std::string row(static_cast<size_t>(maskStride), '\0');
             for (int x = 0; x < n; ++x)
-                if (c.at(x, y).a < 0.5f) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+                if (c.at(x, y).a < 0.5f)
+                    row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
             s += row;
         }
     return s;
@@ -192,9 +197,12 @@ Canvas DrawTelevision() {
     for (int i = 0; i < 5; ++i) {
         int v = 230 - i * 40;
         float x0 = 10 + i * 6.6f;
-        c.Fill([=](float x, float y) { return x >= x0 && x < x0 + 6.6f && y >= 26 && y < 42 &&
-                                              RoundRect(7, 22, 45, 53, 5)(x, y); },
-               Rgba{v / 255.f, v / 255.f, v / 255.f, 0.85f});
+        c.Fill(
+            [=](float x, float y) {
+                return x >= x0 && x < x0 + 6.6f && y >= 26 && y < 42 &&
+                       RoundRect(7, 22, 45, 53, 5)(x, y);
+            },
+            Rgba{v / 255.f, v / 255.f, v / 255.f, 0.85f});
     }
     c.Fill(Polygon({{10, 25}, {26, 25}, {10, 36}}), Rgba{1, 1, 1, 0.35f});
     // Control strip: two knobs and the recording lamp.

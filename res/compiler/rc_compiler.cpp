@@ -68,46 +68,173 @@
 namespace pelmo::rc {
 namespace {
 
-#define N(x) {#x, static_cast<uint32_t>(x)}
+#define N(x) \
+    { #x, static_cast < uint32_t>(x) }
 // Every name a script may use without defining it.
 const std::map<std::string, uint32_t>& Builtins() {
     static const std::map<std::string, uint32_t> names = {
-        N(WS_OVERLAPPED), N(WS_POPUP), N(WS_CHILD), N(WS_MINIMIZE), N(WS_VISIBLE),
-        N(WS_DISABLED), N(WS_CLIPSIBLINGS), N(WS_CLIPCHILDREN), N(WS_MAXIMIZE), N(WS_CAPTION),
-        N(WS_BORDER), N(WS_DLGFRAME), N(WS_VSCROLL), N(WS_HSCROLL), N(WS_SYSMENU),
-        N(WS_THICKFRAME), N(WS_GROUP), N(WS_TABSTOP), N(WS_MINIMIZEBOX), N(WS_MAXIMIZEBOX),
-        N(WS_EX_DLGMODALFRAME), N(WS_EX_NOPARENTNOTIFY), N(WS_EX_TOPMOST), N(WS_EX_ACCEPTFILES),
-        N(WS_EX_TRANSPARENT), N(WS_EX_TOOLWINDOW), N(WS_EX_WINDOWEDGE), N(WS_EX_CLIENTEDGE),
-        N(WS_EX_CONTEXTHELP), N(WS_EX_CONTROLPARENT), N(WS_EX_STATICEDGE), N(WS_EX_APPWINDOW),
-        {"DS_ABSALIGN", 0x01}, {"DS_SYSMODAL", 0x02}, {"DS_3DLOOK", 0x04}, {"DS_FIXEDSYS", 0x08},
-        {"DS_NOFAILCREATE", 0x10}, {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40},
-        {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100}, {"DS_SETFOREGROUND", 0x200},
-        {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800}, {"DS_CENTERMOUSE", 0x1000},
-        {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x48},
-        N(BS_PUSHBUTTON), N(BS_DEFPUSHBUTTON), N(BS_CHECKBOX), N(BS_AUTOCHECKBOX),
-        N(BS_RADIOBUTTON), N(BS_3STATE), N(BS_AUTO3STATE), N(BS_GROUPBOX), N(BS_USERBUTTON),
-        N(BS_AUTORADIOBUTTON), N(BS_OWNERDRAW), N(BS_LEFTTEXT), N(BS_TEXT), N(BS_ICON),
-        N(BS_BITMAP), N(BS_LEFT), N(BS_RIGHT), N(BS_CENTER), N(BS_TOP), N(BS_BOTTOM),
-        N(BS_VCENTER), N(BS_PUSHLIKE), N(BS_MULTILINE), N(BS_NOTIFY), N(BS_FLAT),
-        N(SS_LEFT), N(SS_CENTER), N(SS_RIGHT), N(SS_ICON), N(SS_BLACKRECT), N(SS_GRAYRECT),
-        N(SS_WHITERECT), N(SS_BLACKFRAME), N(SS_GRAYFRAME), N(SS_WHITEFRAME), N(SS_SIMPLE),
-        N(SS_LEFTNOWORDWRAP), N(SS_OWNERDRAW), N(SS_BITMAP), N(SS_ETCHEDHORZ), N(SS_ETCHEDVERT),
-        N(SS_ETCHEDFRAME), N(SS_NOPREFIX), N(SS_NOTIFY), N(SS_CENTERIMAGE), N(SS_RIGHTJUST),
-        N(SS_REALSIZEIMAGE), N(SS_SUNKEN), N(ES_LEFT), N(ES_CENTER), N(ES_RIGHT),
-        N(ES_MULTILINE), N(ES_UPPERCASE), N(ES_LOWERCASE), N(ES_PASSWORD), N(ES_AUTOVSCROLL),
-        N(ES_AUTOHSCROLL), N(ES_NOHIDESEL), N(ES_OEMCONVERT), N(ES_READONLY), N(ES_WANTRETURN),
-        N(ES_NUMBER), N(UDS_WRAP), N(UDS_SETBUDDYINT), N(UDS_ALIGNRIGHT), N(UDS_ALIGNLEFT),
-        N(UDS_AUTOBUDDY), N(UDS_ARROWKEYS), N(UDS_HORZ), N(UDS_NOTHOUSANDS), N(UDS_HOTTRACK),
-        N(TBS_AUTOTICKS), N(TBS_VERT), N(TBS_HORZ), N(TBS_TOP), N(TBS_BOTTOM), N(TBS_LEFT),
-        N(TBS_RIGHT), N(TBS_BOTH), N(TBS_NOTICKS), N(TBS_ENABLESELRANGE), N(TBS_FIXEDLENGTH),
-        N(TBS_NOTHUMB), N(TBS_TOOLTIPS), N(LVS_ICON), N(LVS_REPORT), N(LVS_SMALLICON),
-        N(LVS_LIST), N(LVS_SINGLESEL), N(LVS_SHOWSELALWAYS), N(LVS_SORTASCENDING),
-        N(LVS_SORTDESCENDING), N(LVS_SHAREIMAGELISTS), N(LVS_NOLABELWRAP), N(LVS_AUTOARRANGE),
-        N(LVS_EDITLABELS), N(LVS_OWNERDATA), N(LVS_NOSCROLL), N(LVS_NOCOLUMNHEADER),
-        N(LVS_NOSORTHEADER), N(DTS_UPDOWN), N(DTS_SHOWNONE), N(DTS_SHORTDATEFORMAT),
-        N(DTS_LONGDATEFORMAT), N(DTS_TIMEFORMAT), N(DTS_APPCANPARSE), N(DTS_RIGHTALIGN),
-        {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5},
-        {"IDYES", 6}, {"IDNO", 7}, {"IDC_STATIC", 0xFFFFFFFFu},
+        N(WS_OVERLAPPED),
+        N(WS_POPUP),
+        N(WS_CHILD),
+        N(WS_MINIMIZE),
+        N(WS_VISIBLE),
+        N(WS_DISABLED),
+        N(WS_CLIPSIBLINGS),
+        N(WS_CLIPCHILDREN),
+        N(WS_MAXIMIZE),
+        N(WS_CAPTION),
+        N(WS_BORDER),
+        N(WS_DLGFRAME),
+        N(WS_VSCROLL),
+        N(WS_HSCROLL),
+        N(WS_SYSMENU),
+        N(WS_THICKFRAME),
+        N(WS_GROUP),
+        N(WS_TABSTOP),
+        N(WS_MINIMIZEBOX),
+        N(WS_MAXIMIZEBOX),
+        N(WS_EX_DLGMODALFRAME),
+        N(WS_EX_NOPARENTNOTIFY),
+        N(WS_EX_TOPMOST),
+        N(WS_EX_ACCEPTFILES),
+        N(WS_EX_TRANSPARENT),
+        N(WS_EX_TOOLWINDOW),
+        N(WS_EX_WINDOWEDGE),
+        N(WS_EX_CLIENTEDGE),
+        N(WS_EX_CONTEXTHELP),
+        N(WS_EX_CONTROLPARENT),
+        N(WS_EX_STATICEDGE),
+        N(WS_EX_APPWINDOW),
+        {"DS_ABSALIGN", 0x01},
+        {"DS_SYSMODAL", 0x02},
+        {"DS_3DLOOK", 0x04},
+        {"DS_FIXEDSYS", 0x08},
+        {"DS_NOFAILCREATE", 0x10},
+        {"DS_LOCALEDIT", 0x20},
+        {"DS_SETFONT", 0x40},
+        {"DS_MODALFRAME", 0x80},
+        {"DS_NOIDLEMSG", 0x100},
+        {"DS_SETFOREGROUND", 0x200},
+        {"DS_CONTROL", 0x400},
+        {"DS_CENTER", 0x800},
+        {"DS_CENTERMOUSE", 0x1000},
+        {"DS_CONTEXTHELP", 0x2000},
+        {"DS_SHELLFONT", 0x48},
+        N(BS_PUSHBUTTON),
+        N(BS_DEFPUSHBUTTON),
+        N(BS_CHECKBOX),
+        N(BS_AUTOCHECKBOX),
+        N(BS_RADIOBUTTON),
+        N(BS_3STATE),
+        N(BS_AUTO3STATE),
+        N(BS_GROUPBOX),
+        N(BS_USERBUTTON),
+        N(BS_AUTORADIOBUTTON),
+        N(BS_OWNERDRAW),
+        N(BS_LEFTTEXT),
+        N(BS_TEXT),
+        N(BS_ICON),
+        N(BS_BITMAP),
+        N(BS_LEFT),
+        N(BS_RIGHT),
+        N(BS_CENTER),
+        N(BS_TOP),
+        N(BS_BOTTOM),
+        N(BS_VCENTER),
+        N(BS_PUSHLIKE),
+        N(BS_MULTILINE),
+        N(BS_NOTIFY),
+        N(BS_FLAT),
+        N(SS_LEFT),
+        N(SS_CENTER),
+        N(SS_RIGHT),
+        N(SS_ICON),
+        N(SS_BLACKRECT),
+        N(SS_GRAYRECT),
+        N(SS_WHITERECT),
+        N(SS_BLACKFRAME),
+        N(SS_GRAYFRAME),
+        N(SS_WHITEFRAME),
+        N(SS_SIMPLE),
+        N(SS_LEFTNOWORDWRAP),
+        N(SS_OWNERDRAW),
+        N(SS_BITMAP),
+        N(SS_ETCHEDHORZ),
+        N(SS_ETCHEDVERT),
+        N(SS_ETCHEDFRAME),
+        N(SS_NOPREFIX),
+        N(SS_NOTIFY),
+        N(SS_CENTERIMAGE),
+        N(SS_RIGHTJUST),
+        N(SS_REALSIZEIMAGE),
+        N(SS_SUNKEN),
+        N(ES_LEFT),
+        N(ES_CENTER),
+        N(ES_RIGHT),
+        N(ES_MULTILINE),
+        N(ES_UPPERCASE),
+        N(ES_LOWERCASE),
+        N(ES_PASSWORD),
+        N(ES_AUTOVSCROLL),
+        N(ES_AUTOHSCROLL),
+        N(ES_NOHIDESEL),
+        N(ES_OEMCONVERT),
+        N(ES_READONLY),
+        N(ES_WANTRETURN),
+        N(ES_NUMBER),
+        N(UDS_WRAP),
+        N(UDS_SETBUDDYINT),
+        N(UDS_ALIGNRIGHT),
+        N(UDS_ALIGNLEFT),
+        N(UDS_AUTOBUDDY),
+        N(UDS_ARROWKEYS),
+        N(UDS_HORZ),
+        N(UDS_NOTHOUSANDS),
+        N(UDS_HOTTRACK),
+        N(TBS_AUTOTICKS),
+        N(TBS_VERT),
+        N(TBS_HORZ),
+        N(TBS_TOP),
+        N(TBS_BOTTOM),
+        N(TBS_LEFT),
+        N(TBS_RIGHT),
+        N(TBS_BOTH),
+        N(TBS_NOTICKS),
+        N(TBS_ENABLESELRANGE),
+        N(TBS_FIXEDLENGTH),
+        N(TBS_NOTHUMB),
+        N(TBS_TOOLTIPS),
+        N(LVS_ICON),
+        N(LVS_REPORT),
+        N(LVS_SMALLICON),
+        N(LVS_LIST),
+        N(LVS_SINGLESEL),
+        N(LVS_SHOWSELALWAYS),
+        N(LVS_SORTASCENDING),
+        N(LVS_SORTDESCENDING),
+        N(LVS_SHAREIMAGELISTS),
+        N(LVS_NOLABELWRAP),
+        N(LVS_AUTOARRANGE),
+        N(LVS_EDITLABELS),
+        N(LVS_OWNERDATA),
+        N(LVS_NOSCROLL),
+        N(LVS_NOCOLUMNHEADER),
+        N(LVS_NOSORTHEADER),
+        N(DTS_UPDOWN),
+        N(DTS_SHOWNONE),
+        N(DTS_SHORTDATEFORMAT),
+        N(DTS_LONGDATEFORMAT),
+        N(DTS_TIMEFORMAT),
+        N(DTS_APPCANPARSE),
+        N(DTS_RIGHTALIGN),
+        {"IDOK", 1},
+        {"IDCANCEL", 2},
+        {"IDABORT", 3},
+        {"IDRETRY", 4},
+        {"IDIGNORE", 5},
+        {"IDYES", 6},
+        {"IDNO", 7},
+        {"IDC_STATIC", 0xFFFFFFFFu},
     };
     return names;
 }
@@ -151,9 +278,9 @@ std::u16string ToUtf16(const std::string& s) {
                 if ((d & 0xC0) != 0x80) ok = false;
                 cp = (cp << 6) | (d & 0x3F);
             }
-            if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
-                       (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                       (cp >= 0xD800 && cp <= 0xDFFF)))
+            if (ok &&
+                ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                 (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
                 ok = false;
         }
         if (!ok) {
@@ -201,8 +328,9 @@ public:
             t.line = line_;
             if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
                 size_t start = pos_;
-                while (pos_ < text_.size() &&
-                       (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+                while (
+                    pos_ < text_.size() &&
+                    (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
                     ++pos_;
                 t.kind = Tok::Ident;
                 t.text = text_.substr(start, pos_ - start);
@@ -211,16 +339,19 @@ public:
             if (std::isdigit(static_cast<unsigned char>(c))) {
                 size_t start = pos_;
                 int base = 10;
-                if (c == '0' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
+                if (c == '0' && pos_ + 1 < text_.size() &&
+                    (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
                     base = 16;
                     pos_ += 2;
                 }
                 uint64_t v = 0;
                 size_t digits = 0;
-                while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+                while (pos_ < text_.size() &&
+                       std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
                     char d = text_[pos_];
-                    int dv = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
-                                                                         : std::toupper(d) - 'A' + 10;
+                    int dv = std::isdigit(static_cast<unsigned char>(d))
+                                 ? d - '0'
+                                 : std::toupper(d) - 'A' + 10;
                     if (dv >= base) break;
                     v = v * base + dv;
                     if (v > 0xFFFFFFFFull) throw Failure{line_, "number too large"};
@@ -232,7 +363,8 @@ public:
                     ++pos_;
                 if (pos_ < text_.size() &&
                     (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
-                    throw Failure{line_, "bad number '" + text_.substr(start, pos_ + 1 - start) + "'"};
+                    throw Failure{line_,
+                                  "bad number '" + text_.substr(start, pos_ + 1 - start) + "'"};
                 t.kind = Tok::Number;
                 t.number = static_cast<uint32_t>(v);
                 return t;
@@ -355,7 +487,7 @@ struct Item {
 // Classes the template names by atom, as the platform's compiler does.
 std::optional<uint16_t> ClassAtom(const std::string& cls) {
     static const std::pair<const char*, uint16_t> atoms[] = {
-        {"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
+        {"BUTTON", 0x80},  {"EDIT", 0x81},      {"STATIC", 0x82},
         {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
     std::string u = Upper(cls);
     for (auto& [name, atom] : atoms)
@@ -410,7 +542,8 @@ private:
         } else if (kw == "include") {
             std::string rest = d.substr(i);
             size_t a = rest.find('"'), b = rest.rfind('"');
-            if (a == std::string::npos || b == a) throw Failure{line, "#include needs a quoted file name"};
+            if (a == std::string::npos || b == a)
+                throw Failure{line, "#include needs a quoted file name"};
             std::string file = rest.substr(a + 1, b - a - 1), contents;
             if (!read_(file, &contents)) throw Failure{line, "cannot read '" + file + "'"};
             if (++depth_ > 8) throw Failure{line, "#include nested too deeply"};
@@ -428,7 +561,8 @@ private:
                         try {
                             Directive(inner, hline);
                         } catch (Failure& f) {
-                            throw Failure{line, file + ":" + std::to_string(f.line) + ": " + f.message};
+                            throw Failure{line,
+                                          file + ":" + std::to_string(f.line) + ": " + f.message};
                         }
                     }
                 }
@@ -436,14 +570,17 @@ private:
                 ++hline;
             }
             --depth_;
-        } else if (kw == "pragma" || kw == "ifndef" || kw == "ifdef" || kw == "endif" || kw == "undef") {
+        } else if (kw == "pragma" || kw == "ifndef" || kw == "ifdef" || kw == "endif" ||
+                   kw == "undef") {
             // Guards and pragmas change nothing a resource script needs.
         } else {
             throw Failure{line, "unknown directive #" + kw};
         }
     }
 
-    bool IsKeyword(const char* kw) const { return cur_.kind == Tok::Ident && Upper(cur_.text) == kw; }
+    bool IsKeyword(const char* kw) const {
+        return cur_.kind == Tok::Ident && Upper(cur_.text) == kw;
+    }
     bool IsPunct(char c) const { return cur_.kind == Tok::Punct && cur_.punct == c; }
 
     void Expect(char c) {

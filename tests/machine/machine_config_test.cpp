@@ -1,3 +1,9 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
@@ -135,7 +141,18 @@ TEST(MachineConfig, ErrorsNameTheLineAndLeaveTheOutputAlone) {
         {"[card 0:c.0]\nchip = Bt999\n", "line 2: chip: expected"},
         {"[card 0:c.0]\nchip = Bt848\n", "needs base (0 = unassigned) or bar0"},
         {"[card 0:c.0]\nbase = 0x100000\n", "inside physical memory"},
-        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:c.0]\nbase = 0xE4000000\n", "used twice"},
+        {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:c.0]\nbase = 0xE4000000\n",
+         "line 3: card 00:0c.0: PCI address 00:0c.0 is used twice"},
+        // A Bt878 or Bt879 brings its audio function at function 1.
+        {"[card 0:a.0]\nchip = Bt878\nbase = 0xE3000000\n[card 0:a.1]\nbase = 0xE4000000\n",
+         "line 4: card 00:0a.1: PCI address 00:0a.1 is taken by the audio function of the Bt878 "
+         "card 00:0a.0"},
+        {"[card 0:a.1]\nbase = 0xE4000000\n[card 0:a.0]\nchip = Bt879\nbase = 0xE3000000\n",
+         "line 3: card 00:0a.0: PCI address 00:0a.1 is taken by card 00:0a.1"},
+        {"[device 0:a.1]\nvendor = 0x8086\n[card 0:a.0]\nchip = Bt878\nbase = 0xE3000000\n",
+         "line 3: card 00:0a.0: PCI address 00:0a.1 is taken by device 00:0a.1"},
+        {"[device 0:7.2]\nvendor = 0x8086\n[device 0:7.2]\nvendor = 0x8086\n",
+         "line 3: device 00:07.2: PCI address 00:07.2 is used twice"},
         {"[card 0:c.0]\nbase = 0xE3000000\n[card 0:d.0]\nbase = 0xE3000000\n",
          "two cards at one base"},
         {"[card 0:c.0]\nbase = 0xE3000000\nbase = 0xE4000000\n", "line 3: base given twice"},
@@ -162,6 +179,57 @@ TEST(MachineConfig, LoadReportsAnUnreadableFile) {
     std::string error;
     EXPECT_FALSE(LoadMachineConfig("/nonexistent/machine.ini", config, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST(MachineConfig, LoadTakesOnlyARegularFileOfSaneSize) {
+    char dir[] = "/tmp/pelmo-machine-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+        return folder + "/" + name;
+    };
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0644), 0);
+    const std::string big = write("big.ini", "[machine]\n" + std::string(2u << 20, ';'));
+    struct Case {
+        std::string path;
+        const char* says;
+    } refused[] = {
+        {folder, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {folder + "/fifo", "not a regular file"},
+        {big, "larger than 1024 KiB"},
+        {write("clash.ini",
+               "[card 0:a.0]\nchip = Bt878\nbase = 0xE3000000\n[card 0:a.1]\nbase = "
+               "0xE4000000\n"),
+         "clash.ini: line 4: card 00:0a.1: PCI address 00:0a.1 is taken by the audio function"},
+    };
+    for (const Case& c : refused) {
+        MachineConfig config;
+        config.memoryBytes = 12345;
+        std::string error;
+        EXPECT_FALSE(LoadMachineConfig(c.path, config, error)) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(config.memoryBytes, 12345u);
+    }
+    // A byte-order mark at the start is no part of the first line.
+    MachineConfig config;
+    std::string error;
+    EXPECT_TRUE(
+        LoadMachineConfig(write("bom.ini", "\xEF\xBB\xBF[machine]\nmemory = 32M\n"), config, error))
+        << error;
+    EXPECT_EQ(config.memoryBytes, 32u << 20);
+    // A config built in code with the clash is refused before anything is built.
+    MachineConfig clash = DefaultMachineConfig();
+    clash.cards[0].chip = ChipModel::Bt878;
+    CardConfig second = clash.cards[0];
+    second.chip = ChipModel::Bt848;
+    second.address.function = 1;
+    second.bar0 = 0xE4000008;
+    clash.cards.push_back(second);
+    EXPECT_THROW(machine::Machine{clash}, std::invalid_argument);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MachineConfig, StationsReplaceTheBuiltInOnesAndReachTheAerial) {

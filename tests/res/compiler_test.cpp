@@ -10,21 +10,24 @@ using pelmo::rc::Compile;
 using pelmo::rc::Resource;
 
 bool CompileScript(const std::string& script, std::vector<Resource>* out, std::string* error,
-         const std::map<std::string, std::string>& files = {}) {
-    return Compile(script, "t.rc",
-                   [&](const std::string& name, std::string* contents) {
-                       auto it = files.find(name);
-                       if (it == files.end()) return false;
-                       *contents = it->second;
-                       return true;
-                   },
-                   out, error);
+                   const std::map<std::string, std::string>& files = {}) {
+    return Compile(
+        script, "t.rc",
+        [&](const std::string& name, std::string* contents) {
+            auto it = files.find(name);
+            if (it == files.end()) return false;
+            *contents = it->second;
+            return true;
+        },
+        out, error);
 }
 
 uint32_t Dword(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t Word(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 }  // namespace
 
@@ -36,14 +39,16 @@ TEST(ResourceCompiler, ExtendedTemplateLayout) {
 IDD_X DIALOGEX 1, 2, 30, 40
 STYLE DS_MODALFRAME | WS_POPUP
 EXSTYLE WS_EX_TOOLWINDOW
-CAPTION "Té)" "\x96" R"(st"
+CAPTION "Té)"
+                              "\x96"
+                              R"(st"
 FONT 7, "Small Fonts", 0, 0, 0x1
 BEGIN
     CONTROL "Ab", IDC_A, "Button", BS_OWNERDRAW | NOT WS_VISIBLE, 4, 5, 6, 7, WS_EX_TRANSPARENT
     LTEXT "", -1, 1, 2, 3, 4
 END
 )",
-                    &out, &error))
+                              &out, &error))
         << error;
     ASSERT_EQ(out.size(), 1u);
     const auto& b = out[0].data;
@@ -51,9 +56,9 @@ END
     EXPECT_EQ(out[0].nameId, 7);
     EXPECT_EQ(Word(b, 0), 1);
     EXPECT_EQ(Word(b, 2), 0xFFFF);
-    EXPECT_EQ(Dword(b, 8), 0x80u);                             // exStyle
+    EXPECT_EQ(Dword(b, 8), 0x80u);                                     // exStyle
     EXPECT_EQ(Dword(b, 12), 0x80000000u | 0x80 | 0x40 | 0x00C00000u);  // + DS_SETFONT, WS_CAPTION
-    EXPECT_EQ(Word(b, 16), 2);                                 // items
+    EXPECT_EQ(Word(b, 16), 2);                                         // items
     EXPECT_EQ(Word(b, 18), 1);
     EXPECT_EQ(Word(b, 24), 40);
     EXPECT_EQ(Word(b, 26), 0);  // no menu
@@ -64,13 +69,13 @@ END
     while (Word(b, p)) caption.push_back(Word(b, p)), p += 2;
     EXPECT_EQ(caption, u"T\u00e9\u2013st");
     p += 2;
-    EXPECT_EQ(Word(b, p), 7);         // points
-    EXPECT_EQ(b[p + 4], 0);           // italic
-    EXPECT_EQ(b[p + 5], 1);           // charset
-    p += 6 + 2 * 12;                  // "Small Fonts" and its terminator
+    EXPECT_EQ(Word(b, p), 7);  // points
+    EXPECT_EQ(b[p + 4], 0);    // italic
+    EXPECT_EQ(b[p + 5], 1);    // charset
+    p += 6 + 2 * 12;           // "Small Fonts" and its terminator
     p = (p + 3) & ~size_t{3};
-    EXPECT_EQ(Dword(b, p + 4), 0x20u);                    // exStyle
-    EXPECT_EQ(Dword(b, p + 8), 0x40000000u | 0xB);        // WS_CHILD, not visible
+    EXPECT_EQ(Dword(b, p + 4), 0x20u);              // exStyle
+    EXPECT_EQ(Dword(b, p + 8), 0x40000000u | 0xB);  // WS_CHILD, not visible
     EXPECT_EQ(Word(b, p + 12), 4);
     EXPECT_EQ(Word(b, p + 18), 7);
     EXPECT_EQ(Dword(b, p + 20), 1000u);
@@ -95,7 +100,7 @@ TEST(ResourceCompiler, IconAndBitmapFiles) {
     std::vector<Resource> out;
     std::string error;
     ASSERT_TRUE(CompileScript("9 ICON \"a.ico\"\nIMG BITMAP \"b.bmp\"\n", &out, &error,
-                    {{"a.ico", ico}, {"b.bmp", bmp}}))
+                              {{"a.ico", ico}, {"b.bmp", bmp}}))
         << error;
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].typeId, 3);  // RT_ICON 1: the image
@@ -115,15 +120,18 @@ TEST(ResourceCompiler, ErrorsNameTheLineAndLeaveNothing) {
         const char* script;
         const char* error;
     } cases[] = {
-        {"1 DIALOGEX 0, 0, 1, 1\nSTYLE WS_NOSUCH\nBEGIN\nEND\n", "t.rc:2: unknown name 'WS_NOSUCH'"},
+        {"1 DIALOGEX 0, 0, 1, 1\nSTYLE WS_NOSUCH\nBEGIN\nEND\n",
+         "t.rc:2: unknown name 'WS_NOSUCH'"},
         {"1 DIALOGEX 0, 0, 1, 1\nCAPTION \"open\nBEGIN\nEND\n", "t.rc:2: string not closed"},
         {"1 DIALOGEX 0, 0, 1, 1\nBEGIN\n CONTROL \"\", 1, \"Edit\", 0, 1, 2, 3, 4\n",
          "t.rc:4: dialog not closed with END"},
-        {"1 DIALOGEX 0, 0, 1, 1\nBEGIN\n WIDGET 1, 2\nEND\n", "t.rc:3: unknown control statement 'WIDGET'"},
+        {"1 DIALOGEX 0, 0, 1, 1\nBEGIN\n WIDGET 1, 2\nEND\n",
+         "t.rc:3: unknown control statement 'WIDGET'"},
         {"1 ICON \"missing.ico\"\n", "t.rc:1: cannot read 'missing.ico'"},
         {"1 ICON \"bad.ico\"\n", "t.rc:1: 'bad.ico': not an icon file"},
         {"1 BITMAP \"bad.ico\"\n", "t.rc:1: 'bad.ico': not a bitmap file"},
-        {"1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n", "t.rc:4: resource defined twice"},
+        {"1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n",
+         "t.rc:4: resource defined twice"},
         {"1 DIALOGEX 0, 0, 99999, 1\nBEGIN\nEND\n", "t.rc:1: coordinate out of range"},
         {"1 DIALOGEX 0, 0, 0x1FFFFFFFF, 1\n", "t.rc:1: number too large"},
         {"0 DIALOGEX 0, 0, 1, 1\n", "t.rc:1: resource ID out of range"},
@@ -134,7 +142,8 @@ TEST(ResourceCompiler, ErrorsNameTheLineAndLeaveNothing) {
     for (const auto& c : cases) {
         std::vector<Resource> out(1);
         std::string error;
-        EXPECT_FALSE(CompileScript(c.script, &out, &error, {{"bad.ico", "not an icon"}})) << c.script;
+        EXPECT_FALSE(CompileScript(c.script, &out, &error, {{"bad.ico", "not an icon"}}))
+            << c.script;
         EXPECT_EQ(error, c.error) << c.script;
         EXPECT_EQ(out.size(), 1u);
     }
@@ -146,6 +155,7 @@ TEST(ResourceCompiler, EmittedSourceRegistersTheTable) {
     ASSERT_TRUE(CompileScript("1 DIALOGEX 0,0,1,1\nBEGIN\nEND\n", &out, &error)) << error;
     std::string cpp = pelmo::rc::EmitCpp(out, "a::b::Go");
     EXPECT_NE(cpp.find("namespace a::b {"), std::string::npos);
-    EXPECT_NE(cpp.find("void Go() {\n    PelmoRegisterResources(kResources, 1);"), std::string::npos);
+    EXPECT_NE(cpp.find("void Go() {\n    PelmoRegisterResources(kResources, 1);"),
+              std::string::npos);
     EXPECT_NE(cpp.find("{5, nullptr, 1, nullptr, kData0, 32}"), std::string::npos) << cpp;
 }

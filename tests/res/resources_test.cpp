@@ -142,7 +142,12 @@ TEST_F(Resources, TemplatesAreTheTables) {
         const char* caption;
         std::vector<Control> controls;
     } expected[] = {
-        {102, DS_MODALFRAME | WS_POPUP | WS_CLIPCHILDREN | kSetFont, WS_EX_APPWINDOW, 118, 160, "",
+        {102,
+         DS_MODALFRAME | WS_POPUP | WS_CLIPCHILDREN | kSetFont,
+         WS_EX_APPWINDOW,
+         118,
+         160,
+         "",
          {
              {1004, "msctls_updown32", "Spin1", 4, 4, 24, 8, kChild | kUdsHorz | kUdsArrowKeys, 0},
              {1005, "msctls_updown32", "Spin2", 4, 15, 24, 8, kChild | kUdsHorz | kUdsArrowKeys, 0},
@@ -156,11 +161,18 @@ TEST_F(Resources, TemplatesAreTheTables) {
              {1013, "Static", "V Step", 32, 25, 22, 8, kChild | SS_LEFT | WS_GROUP, 0},
              {1021, "msctls_trackbar32", "Slider1", 64, 78, 44, 40,
               kChild | WS_BORDER | WS_TABSTOP | kTbsNoTicks | kTbsBoth, WS_EX_TRANSPARENT},
-             {1022, "Button", "PowerOff", 64, 127, 48, 10, kChild | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
-             {1023, "Button", "Timer", 64, 140, 48, 10, kChild | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+             {1022, "Button", "PowerOff", 64, 127, 48, 10,
+              kChild | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
+             {1023, "Button", "Timer", 64, 140, 48, 10,
+              kChild | BS_AUTOCHECKBOX | BS_FLAT | WS_TABSTOP, 0},
              {1014, "Button", "Channels", 64, 46, 44, 12, kChild | BS_OWNERDRAW | WS_TABSTOP, 0},
          }},
-        {131, kFrame | WS_SYSMENU, 0, 154, 48, "Recording Timer",
+        {131,
+         kFrame | WS_SYSMENU,
+         0,
+         154,
+         48,
+         "Recording Timer",
          {
              {1, "Button", "OK", 108, 4, 44, 12, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
              {2, "Button", "Cancel", 108, 18, 44, 12, kChild | WS_TABSTOP, 0},
@@ -168,12 +180,18 @@ TEST_F(Resources, TemplatesAreTheTables) {
               kChild | kDtsTimeFormat | kDtsUpDown | kDtsRightAlign | WS_TABSTOP, 0},
              {-1, "Static", "Time", 12, 12, 20, 8, kChild | SS_LEFT | WS_GROUP, 0},
              {-1, "Static", "Duration", 12, 28, 32, 8, kChild | SS_LEFT | WS_GROUP, 0},
-             {1025, "Edit", "", 44, 26, 52, 12, kChild | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
+             {1025, "Edit", "", 44, 26, 52, 12,
+              kChild | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
              {1004, "msctls_updown32", "", 96, 26, 13, 12,
               kChild | kUdsSetBuddyInt | kUdsArrowKeys | kUdsAlignRight | kUdsAutoBuddy, 0},
              {-1, "Button", "", 4, 0, 100, 44, kChild | BS_GROUPBOX, 0},
          }},
-        {133, kFrame | WS_SYSMENU, WS_EX_TOOLWINDOW, 238, 134, "Channels",
+        {133,
+         kFrame | WS_SYSMENU,
+         WS_EX_TOOLWINDOW,
+         238,
+         134,
+         "Channels",
          {
              {5, "Button", "Remove", 192, 4, 44, 12, kChild | BS_OWNERDRAW | WS_DISABLED, 0},
              {4, "Button", "Scan", 192, 18, 44, 12, kChild | BS_OWNERDRAW, 0},
@@ -181,17 +199,29 @@ TEST_F(Resources, TemplatesAreTheTables) {
              {1, "Button", "OK", 192, 104, 44, 12, kChild | BS_OWNERDRAW, 0},
              {2, "Button", "Cancel", 192, 118, 44, 12, kChild | BS_OWNERDRAW, 0},
              {1029, "SysListView32", "", 4, 4, 184, 126,
-              kChild | kLvsReport | kLvsSingleSel | kLvsEditLabels | kLvsNoSortHeader | WS_TABSTOP, 0},
+              kChild | kLvsReport | kLvsSingleSel | kLvsEditLabels | kLvsNoSortHeader | WS_TABSTOP,
+              0},
          }},
-        {134, kFrame | WS_SYSMENU, WS_EX_TOOLWINDOW, 142, 36, "Manual",
+        {134,
+         kFrame | WS_SYSMENU,
+         WS_EX_TOOLWINDOW,
+         142,
+         36,
+         "Manual",
          {
-             {1030, "Edit", "", 52, 10, 32, 12, kChild | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP, 0},
+             {1030, "Edit", "", 52, 10, 32, 12,
+              kChild | WS_BORDER | ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP, 0},
              {1, "Button", "OK", 96, 4, 44, 12, kChild | BS_OWNERDRAW, 0},
              {2, "Button", "Cancel", 96, 18, 44, 12, kChild | BS_OWNERDRAW, 0},
              {-1, "Static", "Frequency", 12, 13, 35, 8, kChild | SS_LEFT, 0},
              {-1, "Button", "", 4, 0, 88, 30, kChild | BS_GROUPBOX, 0},
          }},
-        {135, kFrame, WS_EX_TOOLWINDOW, 294, 62, "Scan",
+        {135,
+         kFrame,
+         WS_EX_TOOLWINDOW,
+         294,
+         62,
+         "Scan",
          {
              {2, "Button", "Cancel", 248, 20, 44, 14, kChild | BS_OWNERDRAW, 0},
              {1031, "Static", "", 4, 4, 240, 54, kChild | SS_BLACKFRAME, 0},
@@ -215,7 +245,8 @@ TEST_F(Resources, TemplatesAreTheTables) {
             EXPECT_EQ(a.id, b.id);
             EXPECT_EQ(a.cls, b.cls);
             EXPECT_EQ(a.text, b.text);
-            EXPECT_EQ((std::vector<int>{a.x, a.y, a.cx, a.cy}), (std::vector<int>{b.x, b.y, b.cx, b.cy}));
+            EXPECT_EQ((std::vector<int>{a.x, a.y, a.cx, a.cy}),
+                      (std::vector<int>{b.x, b.y, b.cx, b.cy}));
             EXPECT_EQ(a.style, b.style);
             EXPECT_EQ(a.exStyle, b.exStyle);
         }
@@ -223,8 +254,10 @@ TEST_F(Resources, TemplatesAreTheTables) {
 }
 
 TEST_F(Resources, FindByNumberOrStringAndErrors) {
-    EXPECT_EQ(FindResourceA(nullptr, "#131", RT_DIALOG), FindResourceA(nullptr, MAKEINTRESOURCE(131), RT_DIALOG));
-    EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCE(131), "#5"), FindResourceA(nullptr, "#131", RT_DIALOG));
+    EXPECT_EQ(FindResourceA(nullptr, "#131", RT_DIALOG),
+              FindResourceA(nullptr, MAKEINTRESOURCE(131), RT_DIALOG));
+    EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCE(131), "#5"),
+              FindResourceA(nullptr, "#131", RT_DIALOG));
     pelmo::res::RegisterResources();  // a second registration adds nothing
     SetLastError(0);
     EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCE(999), RT_DIALOG), nullptr);
@@ -246,13 +279,15 @@ TEST_F(Resources, IconAtTheSystemSizes) {
     EXPECT_EQ(s.cx, GetSystemMetrics(SM_CXICON));
     EXPECT_EQ(s.cy, GetSystemMetrics(SM_CYICON));
     for (int size : {16, 64}) {
-        HICON i = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
+        HICON i = static_cast<HICON>(
+            LoadImageA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON, size, size, 0));
         ASSERT_TRUE(i) << size;
         ASSERT_TRUE(PelmoGetIconSize(i, &s));
         EXPECT_EQ(s.cx, size);
         EXPECT_TRUE(DestroyIcon(i));
     }
-    HICON own = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON, 0, 0, 0));
+    HICON own = static_cast<HICON>(
+        LoadImageA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME), IMAGE_ICON, 0, 0, 0));
     ASSERT_TRUE(own);
     ASSERT_TRUE(PelmoGetIconSize(own, &s));
     EXPECT_EQ(s.cx, 64);  // the resource's one image

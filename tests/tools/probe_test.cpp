@@ -106,3 +106,32 @@ TEST_F(Probe, ABadMachineFileIsReported) {
               std::string::npos)
         << run.output;
 }
+
+TEST_F(Probe, AMachineFileThatCannotBeUsedStopsTheToolWithItsError) {
+    std::ofstream(dir_ + "/machine.ini")
+        << "[card 0:a.0]\nchip = Bt878\nbase = 0xE3000000\n[card 0:a.1]\nbase = 0xE4000000\n";
+    const std::string probe = std::string(pelmo::kernel::DriverFolder()) + "/pelmo-tool probe";
+    struct Case {
+        std::string command;
+        std::string says;
+    } cases[] = {
+        {"PELMO_MACHINE=/nonexistent/m.ini " + probe, "PELMO_MACHINE: /nonexistent/m.ini"},
+        {"PELMO_MACHINE=" + dir_ + " " + probe, "not a regular file"},
+        {"PELMO_MACHINE=" + dir_ + "/machine.ini " + probe,
+         "line 4: card 00:0a.1: PCI address 00:0a.1 is taken by the audio function"},
+        {probe + " --machine " + dir_, "not a regular file"},
+        {probe + " --machine " + dir_ + "/machine.ini", "line 4: card 00:0a.1"},
+    };
+    for (const Case& c : cases) {
+        FILE* pipe = popen((c.command + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.command << "\n" << out;
+        EXPECT_EQ(out.find("NO TV HARDWARE"), std::string::npos) << out;
+        EXPECT_EQ(out.find("found "), std::string::npos) << out;
+    }
+}

@@ -20,7 +20,8 @@ std::vector<std::string>& Log() {
 // The class procedure of the test windows: records what reaches it.
 LRESULT CALLBACK OriginalProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_USER + 1) Log().push_back("original user+1");
-    if (msg == WM_LBUTTONDOWN) Log().push_back("original lbuttondown " + std::to_string(LOWORD(lp)));
+    if (msg == WM_LBUTTONDOWN)
+        Log().push_back("original lbuttondown " + std::to_string(LOWORD(lp)));
     if (msg == WM_KEYDOWN) Log().push_back("original keydown");
     if (msg == WM_USER + 2) return 77;
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -57,9 +58,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_KEYDOWN()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_KEYDOWN()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
@@ -97,14 +98,14 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_TIMER()
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_USER + 1, OnUser1)
-    ON_REGISTERED_MESSAGE(kRegistered, OnRegistered)
-    ON_COMMAND(42, OnCommand42)
-    ON_COMMAND_RANGE(100, 102, OnRange)
-    ON_NOTIFY(-12, 7, OnNotifyCode)
+ON_WM_LBUTTONDOWN()
+ON_WM_TIMER()
+ON_WM_SIZE()
+ON_MESSAGE(WM_USER + 1, OnUser1)
+ON_REGISTERED_MESSAGE(kRegistered, OnRegistered)
+ON_COMMAND(42, OnCommand42)
+ON_COMMAND_RANGE(100, 102, OnRange)
+ON_NOTIFY(-12, 7, OnNotifyCode)
 END_MESSAGE_MAP()
 
 class MapTest : public ::testing::Test {
@@ -130,13 +131,12 @@ TEST_F(MapTest, MessagesReachTheHandlersOfTheWholeChain) {
     wnd.SendMessage(WM_KEYDOWN, 'A', MAKELPARAM(3, 0));  // the base's handler
     wnd.SendMessage(WM_TIMER, 9, 0);                     // the derived entry wins
     wnd.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 80));
-    EXPECT_EQ(wnd.SendMessage(WM_USER + 1, 4, 0), 5);  // Default() gave DefWindowProc's 0
+    EXPECT_EQ(wnd.SendMessage(WM_USER + 1, 4, 0), 5);   // Default() gave DefWindowProc's 0
     EXPECT_EQ(wnd.SendMessage(WM_USER + 2, 0, 0), 77);  // no entry: the original procedure
     EXPECT_EQ(wnd.SendMessage(kRegistered, 20, 22), 42);
-    std::vector<std::string> want = {"derived lbuttondown", "original lbuttondown 12",
-                                     "base keydown 65 3",   "original keydown",
-                                     "derived timer 9",     "size 0 100x80",
-                                     "derived user+1 4",    "original user+1"};
+    std::vector<std::string> want = {
+        "derived lbuttondown", "original lbuttondown 12", "base keydown 65 3", "original keydown",
+        "derived timer 9",     "size 0 100x80",           "derived user+1 4",  "original user+1"};
     EXPECT_EQ(Log(), want);
 
     // Commands by id and range; a notification with its result.
@@ -196,16 +196,16 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ReflectingButton, CWnd)
-    ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
-    ON_NOTIFY_REFLECT(-12, OnReflectedNotify)
+ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+ON_NOTIFY_REFLECT(-12, OnReflectedNotify)
 END_MESSAGE_MAP()
 
 TEST_F(MapTest, ControlsGetTheirReflectedNotificationsFirst) {
     DerivedWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, "FwMapTest", "p", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
     ReflectingButton child;
-    ASSERT_TRUE(child.Create("FwMapTest", "c", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &parent,
-                             42));
+    ASSERT_TRUE(
+        child.Create("FwMapTest", "c", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &parent, 42));
     EXPECT_EQ(child.GetDlgCtrlID(), 42);
     parent.SendMessage(WM_COMMAND, MAKEWPARAM(42, BN_CLICKED),
                        reinterpret_cast<LPARAM>(child.m_hWnd));
