@@ -28,10 +28,11 @@ constexpr int kNominalTotalLines = 625;
 
 // What the capture loop has seen, for tools, tests and benchmarks.
 struct PelmoCaptureStats {
-    long processed;  // frames decoded and shown
-    long skipped;    // frames the counter says passed between processed ones
-    long deadBand;   // processed frames whose sync edge lay in the centering dead band
-    int lastEdge;    // the edge index of the latest processed frame
+    long processed;       // frames decoded and shown
+    long skipped;         // frames the counter says passed between processed ones
+    long deadBand;        // processed frames whose sync edge lay in the centering dead band
+    int lastEdge;         // the edge index of the latest processed frame
+    long recordFailures;  // frames the recorder failed to write (a full disk, say)
 };
 
 class PelmoTvEngine : public PelmoTvAviWriter, public PelmoChannelList {

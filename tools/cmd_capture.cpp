@@ -1,15 +1,15 @@
 // pelmo-tool capture [--machine FILE] [--frequency HZ] [--pll HZ] [--vtotal N]
 // [--passes N] [--trace-i2c FILE.vcd] OUT.raw: starts the chip as the program does,
-// sets capture up in the engine's order, tunes, lets N passes run with the capture
-// loop's centering applied once per pass, and writes the last pass (691,200 bytes).
+// sets capture up through the engine, tunes, lets N passes run through the engine's
+// capture loop (centering and decode, no window) and writes the last pass (691,200
+// bytes). The engine keeps its channel file beside the tool, as the program does.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/dma_program.h"
-#include "engine/frame_decoder.h"
+#include "engine/tv_engine.h"
 #include "hw/capture_chip.h"
 #include "machine/card_video.h"
 #include "platform/kernel/kernel.h"
@@ -107,70 +107,31 @@ int RunCapture(const std::vector<std::string>& args) {
     chip->SelectAudioSource(3);
     chip->SetInputMux(2);
 
-    // The engine's set-up, in its order.
-    DmaBuffer sampleBuffer = {0, 0, DMA_FRAME_BUFFER_SIZE};
-    DmaBuffer riscBuffer = {0, 0, DMA_PROGRAM_BUFFER_SIZE};
-    chip->AllocateDmaBuffer(sampleBuffer);
-    chip->AllocateDmaBuffer(riscBuffer);
-    chip->SetCrystal(2);
-    chip->SetPllFrequency(35438450);
-    chip->SetTimingClock(1);
-    chip->SetInputMux(2);
-    chip->SetVideoFormat(3);
-    chip->SetYcInput(FALSE);
-    chip->SetFieldAlign(TRUE);
-    chip->SetDecimation(0);
-    chip->SetSourceWindow(190, 914, 2, 622);
-    chip->SetOutputSize(768, 576);
-    chip->SetTotalLines(625);
-    chip->SetColorFormat(14);
-    chip->SetTestControl(239);
-    chip->SetExtendedFrame(TRUE);
-    chip->SetCapture(FALSE);
-    if (!WriteDmaProgram(riscBuffer, sampleBuffer)) {
-        std::fprintf(stderr, "pelmo-tool capture: the DMA blocks cannot hold the program\n");
-        return 1;
-    }
-    chip->SetProgramAddress(riscBuffer.physical);
-    chip->SetRiscEnable(TRUE);
-    chip->SetFifoEnable(TRUE);
-    chip->SetCapture(TRUE);
-    int hAdjust = chip->GetPllFrequency();
-
-    // The user's adjustments and the channel.
-    if (pll) {
-        chip->SetPllFrequency(static_cast<int>(pll));
-        hAdjust = chip->GetPllFrequency();
-    }
-    if (vtotal != 625) chip->SetTotalLines(static_cast<int>(vtotal));
+    // The engine's own set-up and capture loop; without a window it draws nothing.
+    auto engine = std::make_unique<PelmoTvEngine>(chip.get(), nullptr, 5, 5);
+    if (pll) engine->SetHAdjust(static_cast<int>(pll));
+    if (vtotal != 625) engine->SetVAdjust(static_cast<int>(vtotal));
     if (frequency && !chip->SetFrequency(static_cast<int>(frequency)))
         std::printf("tuner: %lld Hz refused\n", frequency);
 
-    // The capture loop's polling, centering once per new pass.
-    const BYTE* samples = DmaBufferPointer(sampleBuffer);
-    int last = 0;
-    long long done = 0, deadBand = 0;
     DWORD started = GetTickCount();
     // A stopped card would never end the loop: give up after five times the time the
     // passes take (40 ms each) and five seconds more, however slow the host.
     DWORD limit = static_cast<DWORD>(passes * 200 + 5000);
-    while (done < passes && GetTickCount() - started < limit) {
-        int count = chip->GetFieldCount();
-        if (chip->IsEvenField() && count != last) {
-            int edge = FindCenteringEdge(samples);
-            if (edge - kEdgeLockIndex >= -3 && edge - kEdgeLockIndex <= 3) ++deadBand;
-            int centered = hAdjust + CenteringCorrection(edge);
-            if (chip->GetPllFrequency() != centered) chip->SetPllFrequency(centered);
-            last = count;
-            ++done;
-        }
-        Sleep(2);
-    }
+    while (engine->GetCaptureStats().processed < passes && GetTickCount() - started < limit)
+        engine->CaptureStep();
     // Let the pass in progress finish before taking it.
     Sleep(25);
     chip->GetFieldCount();
     std::string dmaError = video.Dma().Error();
     video.I2c().StopTrace();
+    const PelmoCaptureStats stats = engine->GetCaptureStats();
+    const long long done = stats.processed, deadBand = stats.deadBand;
+    const BYTE* samples = engine->GetSamples();
+    if (!samples) {
+        std::fprintf(stderr, "pelmo-tool capture: the chip has no DMA buffer\n");
+        return 1;
+    }
 
     std::FILE* file = std::fopen(output.c_str(), "wb");
     bool written =
@@ -184,7 +145,7 @@ int RunCapture(const std::vector<std::string>& args) {
     std::printf("passes %lld, edge in the dead band on %lld (%.1f %%)\n", done, deadBand,
                 done ? 100.0 * static_cast<double>(deadBand) / static_cast<double>(done) : 0.0);
     std::printf("pll %d Hz (hAdjust %d Hz), %d lines, signal %s\n", chip->GetPllFrequency(),
-                hAdjust, chip->GetTotalLines(),
+                engine->GetHAdjust(), chip->GetTotalLines(),
                 chip->HasSignal(TRUE)    ? "locked"
                 : chip->IsVideoPresent() ? "present"
                                          : "none");
@@ -194,14 +155,6 @@ int RunCapture(const std::vector<std::string>& args) {
                      passes);
         return 1;
     }
-    // The chip's DMA stops with capture, as the engine's tear-down has it.
-    chip->SetTestControl(1);
-    chip->SetTotalLines(1);
-    chip->SetCapture(FALSE);
-    chip->SetFifoEnable(FALSE);
-    chip->SetRiscEnable(FALSE);
-    chip->FreeDmaBuffer(riscBuffer);
-    chip->FreeDmaBuffer(sampleBuffer);
     return 0;
 }
 

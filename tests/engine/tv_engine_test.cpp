@@ -143,7 +143,9 @@ TEST_F(EngineTest, DestructionRewritesTheChannelFileEvenUnchanged) {
     const std::string path = dir + "/PelmoCCD.cnl";
     MakeEngine();
     EXPECT_EQ(engine->GetCount(), 1);  // loaded
-    struct utimbuf old {946684800, 946684800};
+    struct utimbuf old {
+        946684800, 946684800
+    };
     ASSERT_EQ(utime(path.c_str(), &old), 0);
     engine.reset();
     struct stat st;
@@ -240,7 +242,7 @@ TEST_F(SteppedEngineTest, CenteringMovesThePllAroundHAdjust) {
     struct Case {
         int edge;  // 256: no edge at all
         int correction;
-    } cases[] = {{256, -40}, {29, 0}, {32, 0}, {35, 0}, {28, 20},
+    } cases[] = {{256, -40}, {29, 0}, {32, 0}, {35, 0},  {28, 20},
                  {36, -20},  {7, 40}, {8, 60}, {57, -40}};
     evenField = true;
     for (const Case& c : cases) {
