@@ -9,8 +9,11 @@ namespace pelmo::user {
 
 void LinkWindow(Window* w) {
     auto& d = TheDesktop();
+    // A new child goes under its siblings, so a dialog's controls lie in template order
+    // from the top (GW_CHILD is the first control, GW_HWNDNEXT the tab order); a new
+    // top-level window comes up on top.
     if (w->parent)
-        w->parent->children.insert(w->parent->children.begin(), w);
+        w->parent->children.push_back(w);
     else
         d.topLevels.insert(d.topLevels.begin(), w);
 }

@@ -248,9 +248,10 @@ TEST_F(PaintTest, CaretInvertsItsRectangleAndGivesWayToPainting) {
 TEST_F(PaintTest, SiblingsInFrontAreClippedOut) {
     HWND p = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
                              nullptr, nullptr, nullptr);
-    HWND below = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, p,
-                                 nullptr, nullptr, nullptr);
+    // The first child created lies in front of the later ones.
     HWND above = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, p,
+                                 nullptr, nullptr, nullptr);
+    HWND below = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, p,
                                  nullptr, nullptr, nullptr);
     PumpUntilIdle();
     Fill(above, RECT{0, 0, 100, 100}, kBlue);

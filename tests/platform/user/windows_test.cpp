@@ -114,11 +114,14 @@ TEST_F(WindowsTest, ZOrderAndSetWindowPosFlags) {
                              nullptr, nullptr);
     HWND b = CreateWindowExA(0, "TestWnd", "b", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, p, nullptr,
                              nullptr, nullptr);
-    EXPECT_EQ(GetWindow(p, GW_CHILD), b);  // the newest is in front
-    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
-    SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A new child goes under its siblings: the first one stays in front (a dialog's
+    // template order).
     EXPECT_EQ(GetWindow(p, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
     EXPECT_EQ(ChildWindowFromPoint(p, POINT{20, 20}), a);
+    SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(p, GW_CHILD), b);
+    EXPECT_EQ(ChildWindowFromPoint(p, POINT{20, 20}), b);
     RECT r;
     SetWindowPos(a, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     GetWindowRect(a, &r);
