@@ -55,7 +55,8 @@ public:
         WORD ver, sig, count;
         DWORD help;
         if (!Word(&ver) || !Word(&sig) || ver != 1 || sig != 0xFFFF) return false;
-        if (!Dword(&help) || !Dword(&d->exStyle) || !Dword(&d->style) || !Word(&count)) return false;
+        if (!Dword(&help) || !Dword(&d->exStyle) || !Dword(&d->style) || !Word(&count))
+            return false;
         WORD x, y, cx, cy;
         if (!Word(&x) || !Word(&y) || !Word(&cx) || !Word(&cy)) return false;
         d->cx = static_cast<int16_t>(cx);
@@ -82,9 +83,11 @@ public:
             if (!NameOrOrdinal(&it.cls) || !NameOrOrdinal(&it.text) || !Word(&extra)) return false;
             if (extra > n_ - at_) return false;
             at_ += extra;
-            static const char* const atoms[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+            static const char* const atoms[] = {"Button",  "Edit",      "Static",
+                                                "ListBox", "ScrollBar", "ComboBox"};
             if (it.cls.size() == 3 && it.cls[0] == '\xFF') {
-                unsigned atom = static_cast<unsigned char>(it.cls[1]) | static_cast<unsigned char>(it.cls[2]) << 8;
+                unsigned atom = static_cast<unsigned char>(it.cls[1]) |
+                                static_cast<unsigned char>(it.cls[2]) << 8;
                 if (atom >= 0x80 && atom <= 0x85) it.cls = atoms[atom - 0x80];
             }
             d->items.push_back(it);
@@ -140,7 +143,8 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         char text[256];
         GetWindowTextA(d->hwndItem, text, sizeof text);
         SetBkMode(d->hDC, TRANSPARENT);
-        SetTextColor(d->hDC, GetSysColor((d->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        SetTextColor(d->hDC,
+                     GetSysColor((d->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
         HGDIOBJ old = SelectObject(d->hDC, g_font);
         RECT r = d->rcItem;
         DrawTextA(d->hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -188,7 +192,8 @@ int RunDialog(const std::vector<std::string>& args) {
         return 1;
     }
     Dialog d;
-    TemplateReader reader(static_cast<const BYTE*>(LockResource(LoadResource(nullptr, r))), SizeofResource(nullptr, r));
+    TemplateReader reader(static_cast<const BYTE*>(LockResource(LoadResource(nullptr, r))),
+                          SizeofResource(nullptr, r));
     if (!reader.Read(&d)) {
         std::fprintf(stderr, "pelmo-tool dialog: template %ld is damaged\n", id);
         return 1;
@@ -198,7 +203,8 @@ int RunDialog(const std::vector<std::string>& args) {
     // The base units come from the template's font, as the dialog manager takes them.
     HDC screen = CreateCompatibleDC(nullptr);
     int height = -((d.points * 96 + 36) / 72);
-    g_font = CreateFontA(height, 0, 0, 0, d.weight, d.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, d.face.c_str());
+    g_font = CreateFontA(height, 0, 0, 0, d.weight, d.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                         d.face.c_str());
     HGDIOBJ oldFont = SelectObject(screen, g_font);
     TEXTMETRICA tm{};
     GetTextMetricsA(screen, &tm);
@@ -228,8 +234,8 @@ int RunDialog(const std::vector<std::string>& args) {
     ph.lpszClassName = "PelmoToolPlaceholder";
     RegisterClassA(&ph);
 
-    HWND dlg = CreateWindowExA(exStyle, "PelmoToolDialog", d.caption.c_str(), style, 0, 0, w, h, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND dlg = CreateWindowExA(exStyle, "PelmoToolDialog", d.caption.c_str(), style, 0, 0, w, h,
+                               nullptr, nullptr, nullptr, nullptr);
     if (!dlg) {
         std::fprintf(stderr, "pelmo-tool dialog: cannot create the window\n");
         return 1;
@@ -241,13 +247,16 @@ int RunDialog(const std::vector<std::string>& args) {
         std::string text = it.text;
         LPCSTR name = text.c_str();
         if (text.size() == 3 && text[0] == '\xFF')
-            name = MAKEINTRESOURCE(static_cast<unsigned char>(text[1]) | static_cast<unsigned char>(text[2]) << 8);
-        HWND c = CreateWindowExA(it.exStyle, known ? it.cls.c_str() : "PelmoToolPlaceholder",
-                                 known ? name : it.cls.c_str(), known ? it.style : (it.style & 0xFFFF0000u),
-                                 mapX(it.x), mapY(it.y), mapX(it.cx), mapY(it.cy), dlg,
-                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr, nullptr);
+            name = MAKEINTRESOURCE(static_cast<unsigned char>(text[1]) |
+                                   static_cast<unsigned char>(text[2]) << 8);
+        HWND c = CreateWindowExA(
+            it.exStyle, known ? it.cls.c_str() : "PelmoToolPlaceholder",
+            known ? name : it.cls.c_str(), known ? it.style : (it.style & 0xFFFF0000u), mapX(it.x),
+            mapY(it.y), mapX(it.cx), mapY(it.cy), dlg,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr, nullptr);
         if (!c) {
-            std::fprintf(stderr, "pelmo-tool dialog: cannot create control %d (%s)\n", it.id, it.cls.c_str());
+            std::fprintf(stderr, "pelmo-tool dialog: cannot create control %d (%s)\n", it.id,
+                         it.cls.c_str());
             return 1;
         }
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);

@@ -7,14 +7,18 @@ namespace pelmo::controls {
 void NotifyParent(HWND hwnd, UINT code) {
     HWND parent = GetParent(hwnd);
     if (!parent) return;
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code),
+                 reinterpret_cast<LPARAM>(hwnd));
 }
 
 HBRUSH ParentBrush(HWND hwnd, HDC hdc, UINT ctlcolor) {
     HWND parent = GetParent(hwnd);
-    LRESULT r = parent ? SendMessageA(parent, ctlcolor, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd))
+    LRESULT r = parent ? SendMessageA(parent, ctlcolor, reinterpret_cast<WPARAM>(hdc),
+                                      reinterpret_cast<LPARAM>(hwnd))
                        : 0;
-    if (!r) r = DefWindowProcA(hwnd, ctlcolor, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    if (!r)
+        r = DefWindowProcA(hwnd, ctlcolor, reinterpret_cast<WPARAM>(hdc),
+                           reinterpret_cast<LPARAM>(hwnd));
     return reinterpret_cast<HBRUSH>(r);
 }
 
@@ -27,7 +31,8 @@ std::string WindowText(HWND hwnd) {
     int n = static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
     if (n <= 0) return {};
     std::vector<char> buf(static_cast<size_t>(n) + 1);
-    int got = static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data())));
+    int got = static_cast<int>(
+        SendMessageA(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data())));
     return std::string(buf.data(), static_cast<size_t>(std::max(0, std::min(got, n))));
 }
 

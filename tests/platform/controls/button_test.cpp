@@ -114,7 +114,9 @@ TEST_F(ButtonTest, ClassicLook) {
     // The group box's etched line: shadow over highlight, below the caption's middle.
     int found = 0;
     for (int y = 0; y < 20; ++y)
-        if (Pixel(group, 2, y) == Sys(COLOR_BTNSHADOW) && Pixel(group, 2, y + 1) == Sys(COLOR_BTNHIGHLIGHT)) ++found;
+        if (Pixel(group, 2, y) == Sys(COLOR_BTNSHADOW) &&
+            Pixel(group, 2, y + 1) == Sys(COLOR_BTNHIGHLIGHT))
+            ++found;
     EXPECT_EQ(found, 1);
     // A flat check box: a one-pixel frame around a white box.
     RECT fr;

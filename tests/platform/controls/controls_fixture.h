@@ -62,11 +62,12 @@ protected:
         wc.lpszClassName = "CtlTestParent";
         RegisterClassA(&wc);
         CurrentLog() = &log;
-        parent = CreateWindowExA(0, "CtlTestParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
-                                 400, 200, nullptr, nullptr, nullptr, nullptr);
+        parent = CreateWindowExA(0, "CtlTestParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(parent);
         SetActiveWindow(parent);
-        font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           "MS Sans Serif");
     }
     void TearDown() override {
         DestroyWindow(parent);
@@ -74,10 +75,11 @@ protected:
         CurrentLog() = nullptr;
     }
 
-    HWND Make(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id = 100,
-              DWORD ex = 0) {
-        HWND c = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    HWND Make(const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
+              int id = 100, DWORD ex = 0) {
+        HWND c =
+            CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
         EXPECT_TRUE(c);
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         Pump();
