@@ -33,6 +33,9 @@ struct Run {
 // Texts up to this many bytes are decoded on the stack (a code point takes at least
 // one byte): the on-screen display draws a few short lines for every frame.
 constexpr size_t kShortText = 128;
+// And texts of a few lines up to this many bytes, in as many lines.
+constexpr size_t kStackText = 512;
+constexpr size_t kStackLines = 16;
 
 std::span<const uint32_t> DecodeShort(const FontInstance& f, std::string_view bytes,
                                       uint32_t (&buf)[kShortText], std::vector<uint32_t>& heap) {
@@ -362,6 +365,13 @@ bool IsPlainLine(std::string_view bytes, UINT format) {
     return true;
 }
 
+// Text whose only breaks are its own line ends.
+bool IsPlainLines(std::string_view bytes, UINT format) {
+    for (char c : bytes)
+        if (c == '\t' || (c == '&' && !(format & DT_NOPREFIX))) return false;
+    return true;
+}
+
 // Breaks the text into lines: at its own line ends, then (with DT_WORDBREAK) at
 // spaces; strips prefixes, expands tabs, shortens with ellipses.
 void SplitLines(FontInstance& f, std::span<const uint32_t> all, UINT format, LONG boxW,
@@ -452,6 +462,45 @@ int LayOut(HDC__* dc, std::string_view bytes, LPRECT rect, UINT format, COLORREF
         if (plain) {
             oneLine = Line{text, -1, w};
             lines = std::span<const Line>(&oneLine, 1);
+        }
+    }
+    // A few plain lines (the on-screen display's status box) are laid out on the
+    // stack as well.
+    uint32_t linesText[kStackText];
+    Line stackLines[kStackLines];
+    if (!plain && !single && bytes.size() <= kStackText && IsPlainLines(bytes, format)) {
+        size_t n = 0;
+        for (size_t i = 0; i < bytes.size();) {
+            if (f.symbol()) {
+                linesText[n++] = static_cast<uint8_t>(bytes[i++]);
+            } else {
+                i += DecodeOne(bytes, i, &linesText[n++]);
+            }
+        }
+        size_t count = 0, start = 0;
+        bool fits = true;
+        const bool shortens =
+            format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+        auto end = [&](size_t to) {
+            if (count == kStackLines) return false;
+            std::span<const uint32_t> t(linesText + start, to - start);
+            const int w = Width(f, t, 0, t.size());
+            if (w > boxW && shortens) fits = false;
+            stackLines[count++] = Line{t, -1, w};
+            return true;
+        };
+        bool ok = true;
+        for (size_t i = 0; i < n && ok; ++i) {
+            uint32_t c = linesText[i];
+            if (c != '\r' && c != '\n') continue;
+            ok = end(i);
+            if (c == '\r' && i + 1 < n && linesText[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+        if (ok) ok = end(n);
+        if (ok && fits) {
+            lines = std::span<const Line>(stackLines, count);
+            plain = true;
         }
     }
     if (!plain) {

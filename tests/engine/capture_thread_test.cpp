@@ -17,7 +17,9 @@
 
 namespace {
 
-LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
 
 INT_PTR FullFrames(HWND, UINT, AVICOMPRESSOPTIONS* options, void*) {
     std::memset(options, 0, sizeof *options);
@@ -67,10 +69,9 @@ TEST_F(EngineTest, CaptureThreadAndUiThreadShareTheEngine) {
             // Starting a recording holds the engine, as the window does.
             CSingleLock lock(engine->GetMutex());
             LockPumping(&lock, INFINITE);
-            ASSERT_TRUE(engine->Open((dir + "/live.avi").c_str(),
-                                     reinterpret_cast<const BITMAPINFOHEADER*>(
-                                         engine->GetFrameBuffer()),
-                                     window));
+            ASSERT_TRUE(engine->Open(
+                (dir + "/live.avi").c_str(),
+                reinterpret_cast<const BITMAPINFOHEADER*>(engine->GetFrameBuffer()), window));
             engine->SetWriting(TRUE);
         }
         if (i == 150) engine->SelectChannel(1);

@@ -14,7 +14,9 @@
 
 namespace {
 
-LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
 
 DWORD g_free = 2000000000;
 BOOL FakeDiskFree(LPCTSTR, LPDWORD spc, LPDWORD bps, LPDWORD freeClusters, LPDWORD total) {
@@ -163,9 +165,9 @@ TEST_F(OsdTest, StatusBoxShowsForTwoAndAHalfSeconds) {
     Frame();  // draws the still empty text, then rebuilds
     Frame();
     EXPECT_GT(Count(RGB(0, 255, 0), box), 100);  // the banner, drawn in green
-    Second(60);  // 2.46 s after the start: still shown
+    Second(60);                                  // 2.46 s after the start: still shown
     EXPECT_GT(Count(RGB(0, 255, 0), box), 100);
-    Second(2);   // 2.54 s: drawn one last time
+    Second(2);  // 2.54 s: drawn one last time
     Frame();
     Frame();
     EXPECT_EQ(Count(RGB(0, 255, 0), box), 0);
@@ -189,10 +191,9 @@ TEST_F(OsdTest, SymbolBlinksWhileAFileIsOpen) {
         shades[s % 2][1] = Count(RGB(255, 0, 0), corner);
     }
     // One shade per second, the other the next.
-    EXPECT_TRUE((shades[0][0] > 20 && shades[0][1] == 0 && shades[1][1] > 20 &&
-                 shades[1][0] == 0) ||
-                (shades[0][1] > 20 && shades[0][0] == 0 && shades[1][0] > 20 &&
-                 shades[1][1] == 0))
+    EXPECT_TRUE(
+        (shades[0][0] > 20 && shades[0][1] == 0 && shades[1][1] > 20 && shades[1][0] == 0) ||
+        (shades[0][1] > 20 && shades[0][0] == 0 && shades[1][0] > 20 && shades[1][1] == 0))
         << shades[0][0] << " " << shades[0][1] << " " << shades[1][0] << " " << shades[1][1];
     engine->Close();
 }
