@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/osd.h"
+#include "machine/capture_card.h"
 #include "engine/recording_timer.h"
 #include "platform/user/window_api.h"
 #include "platform/vfw/vfw.h"
@@ -49,6 +50,18 @@ TEST_F(EngineTest, CaptureThreadAndUiThreadShareTheEngine) {
                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     MakeEngine(window);
+    // A new even field every 40 ms, the card's DMA off: under ThreadSanitizer the
+    // virtual card's real-time DMA is far too slow to keep up, and the race checks
+    // here are the engine's, not the card's.
+    chip->SetCapture(FALSE);
+    chip->SetRiscEnable(FALSE);
+    pelmo::platform::VirtualPc().CardClock()->Stop();
+    Card().SetReadHandler(machine::bt::FCAP, [](machine::CaptureCard&, uint32_t) {
+        return static_cast<uint32_t>(GetTickCount() / 20 & 0xFF);
+    });
+    Card().SetReadHandler(machine::bt::DSTATUS, [](machine::CaptureCard&, uint32_t) {
+        return GetTickCount() / 20 % 2 ? 0u : 0x20u;
+    });
     engine->SetChannel(55, "Eins");
     engine->SetChannel(210, "Live");
     ASSERT_TRUE(engine->SelectChannel(0));
@@ -84,6 +97,7 @@ TEST_F(EngineTest, CaptureThreadAndUiThreadShareTheEngine) {
     engine->Close();
     PelmoSetAviSaveOptionsHook(nullptr, nullptr);
     const PelmoCaptureStats stats = engine->GetCaptureStats();
+    std::printf("processed %ld, skipped %ld\n", stats.processed, stats.skipped);
     EXPECT_GT(stats.processed, 10);
     EXPECT_EQ(stats.recordFailures, 0);
     EXPECT_NE(std::string(engine->GetOsd()->GetStatusText()).find(" Fps / "), std::string::npos);

@@ -216,7 +216,8 @@ TEST_F(SteppedEngineTest, WithoutANewEvenFieldAStepOnlySleeps) {
         {true, 7, true},    //
         {true, 7, false},   // unchanged
         {false, 8, false},  //
-        {true, 9, true},    // one frame missed
+        {true, 9, true},    // the next frame: its even field is two fields on
+        {true, 13, true},   // one frame missed
     };
     long processed = 0;
     for (const Case& c : cases) {
