@@ -265,3 +265,40 @@ TEST_F(SteppedEngineTest, CenteringMovesThePllAroundHAdjust) {
 }
 
 }  // namespace
+
+namespace {
+
+// A station whose line rate is 0.3 ppm off drifts 0.43 samples a frame against the
+// card; the engine's loop must hold its sync edge in the dead band as well as the
+// non-accumulating ladder allows (1 - drift / 1.46 samples of one PLL step), over 30 s
+// of live picture, and never beyond the first band.
+TEST_F(EngineTest, ADriftingStationStaysCentred) {
+    InstallMachine(WithStations({{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, 0.3}}));
+    MakeEngine();
+    chip->SetFrequency(55250000);
+    ASSERT_TRUE(RunFrames(5));  // the lock
+    const PelmoCaptureStats start = engine->GetCaptureStats();
+    int worst = 0;
+    long frames = 0;
+    for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 30000;) {
+        long before = engine->GetCaptureStats().processed;
+        engine->CaptureStep();
+        PelmoCaptureStats now = engine->GetCaptureStats();
+        if (now.processed == before) continue;
+        ++frames;
+        worst = std::max(worst, std::abs(now.lastEdge - kEdgeLockIndex));
+    }
+    const PelmoCaptureStats end = engine->GetCaptureStats();
+    const double share = static_cast<double>(end.deadBand - start.deadBand) / frames;
+    const double stepDrift = 625 * 2268 * (28636360.0 / 65536 / 12) / 35438456;
+    const double bound = 1 - 625 * 2268 * 0.3e-6 / stepDrift;
+    std::printf(
+        "%ld frames, edge in the dead band on %.1f %% (bound %.1f %%), worst |d| %d, "
+        "%ld skipped\n",
+        frames, 100 * share, 100 * bound, worst, end.skipped - start.skipped);
+    EXPECT_GE(frames, 600);
+    EXPECT_GE(share, bound - 0.04);
+    EXPECT_LE(worst, 5);
+}
+
+}  // namespace
