@@ -12,6 +12,7 @@
 #include "engine/recording_timer.h"
 #include "machine/capture_card.h"
 #include "platform/kernel/time_source.h"
+#include "platform/vfw/vfw.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -234,6 +235,45 @@ TEST_F(SteppedEngineTest, WithoutANewEvenFieldAStepOnlySleeps) {
         }
     }
     EXPECT_EQ(engine->GetCaptureStats().skipped, 1);
+}
+
+// Without a window (or a DC) nothing is drawn, but a writing recorder still gets the
+// bare frame: ten frames 50 ms apart, ten frames in the file.
+INT_PTR FullFrames(HWND, UINT, AVICOMPRESSOPTIONS* options, void*) {
+    std::memset(options, 0, sizeof *options);
+    options->fccType = streamtypeVIDEO;
+    options->dwFlags = AVICOMPRESSF_VALID;
+    return TRUE;
+}
+
+TEST_F(SteppedEngineTest, WithoutADeviceContextTheFrameIsStillRecorded) {
+    PelmoSimulatedTime clock;
+    time = std::make_unique<PelmoScopedTimeSource>(&clock);
+    PelmoSetAviSaveOptionsHook(FullFrames, nullptr);
+    const std::string path = dir + "/nowindow.avi";
+    {
+        CSingleLock lock(engine->GetMutex(), TRUE);
+        ASSERT_TRUE(engine->Open(
+            path.c_str(), reinterpret_cast<const BITMAPINFOHEADER*>(engine->GetFrameBuffer()),
+            nullptr));
+    }
+    engine->SetWriting(TRUE);
+    evenField = true;
+    fieldCount = 2;
+    engine->CaptureStep();  // the recorder's first call only takes its time
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(48);
+        fieldCount = fieldCount + 2;
+        engine->CaptureStep();
+    }
+    engine->Close();
+    PelmoSetAviSaveOptionsHook(nullptr, nullptr);
+    EXPECT_EQ(engine->GetCaptureStats().processed, 11);
+    EXPECT_EQ(engine->GetCaptureStats().recordFailures, 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_GE(st.st_size, 10 * 103680);
+    EXPECT_LT(st.st_size, 11 * 103680 + 64 * 1024);
 }
 
 // The centering's reach through the chip: the edge at window index i pulls the PLL to
