@@ -148,6 +148,19 @@ void CaptureStepWithNewFrame(benchmark::State& state) {
     PelmoSetAviSaveOptionsHook(nullptr, nullptr);
 }
 
+// A poll that finds no new frame (two register reads), with the card frozen: what the
+// loop costs 500 times a second apart from the card's own catch-up.
+void PollWithoutNewFrame(benchmark::State& state) {
+    pelmo::display::ScopedHeadlessDisplay screen;
+    Tv tv;
+    std::atomic<int> count{0};
+    tv.Freeze(count);
+    PelmoSimulatedTime clock;
+    PelmoScopedTimeSource use(&clock);
+    tv.engine->CaptureStep();
+    for (auto _ : state) tv.engine->CaptureStep();
+}
+
 // 10 s of live picture on the real clock: the capture thread's CPU time as a share of
 // one core, and the rest of the process (the card's thread and the display) apart.
 void CpuShareOfLivePicture(benchmark::State& state) {
@@ -238,6 +251,7 @@ BENCHMARK(CaptureStepWithNewFrame)
     ->ArgName("record")
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(500);
+BENCHMARK(PollWithoutNewFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CpuShareOfLivePicture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
