@@ -136,6 +136,15 @@ int RunRecord(const std::vector<std::string>& args) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // The recorder replaces what lies at the path by deleting it first: never a device,
+    // a folder or a pipe.
+    struct stat existing;
+    if (lstat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        std::fprintf(stderr, "pelmo-tool record: %s is not a regular file\n%s", output.c_str(),
+                     kUsage);
+        return 2;
+    }
     Choice choice{0, static_cast<DWORD>(quality), static_cast<DWORD>(keyFrames)};
     if (!codecText.empty()) {
         std::string code = codecText;

@@ -59,6 +59,8 @@ TEST_F(RecordToolTest, BadArgumentsAreRefusedWithStatus2AndNothingWritten) {
         {"--bogus @", "bad argument \"--bogus\""},
         {"@ second.avi", "bad argument \"second.avi\""},
         {"--machine /nonexistent/machine.ini @", "/nonexistent/machine.ini"},
+        {"/dev/null", "/dev/null is not a regular file"},
+        {"/tmp", "/tmp is not a regular file"},
     };
     const std::string out = dir + "/out.avi";
     for (const Case& c : cases) {
