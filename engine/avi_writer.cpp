@@ -27,9 +27,16 @@ CString GetAviOptionsPath() {
 
 BOOL ReadAviOptions(LPCTSTR path, AVICOMPRESSOPTIONS* options) {
     std::memset(options, 0, sizeof *options);
+    // A folder, a FIFO or a device under the name is no options file (a FIFO would
+    // block the opening of a recording for good).
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return FALSE;
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return FALSE;
-    // A short file fills what it has; the rest keeps its zeroes.
+    // A short file fills what it has; the rest keeps its zeroes. Bytes past the block
+    // are not read.
     const size_t got = std::fread(options, 1, sizeof *options, file);
     std::fclose(file);
     (void)got;
@@ -42,22 +49,8 @@ BOOL ReadAviOptions(LPCTSTR path, AVICOMPRESSOPTIONS* options) {
 }
 
 BOOL WriteAviOptions(LPCTSTR path, const AVICOMPRESSOPTIONS& options) {
-    // A temporary beside the file, renamed over it: a crash or a full disk never leaves
-    // half a block behind.
-    CString temporary = path;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%lu.tmp",
-                  static_cast<unsigned long>(GetCurrentThreadId()));
-    temporary += suffix;
-    FILE* file = std::fopen(temporary, "wb");
-    if (file == nullptr) return FALSE;
-    const bool written = std::fwrite(&options, sizeof options, 1, file) == 1;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary, path) != 0) {
-        std::remove(temporary);
-        return FALSE;
-    }
-    return TRUE;
+    // Replaced in one step: a crash or a full disk never leaves half a block behind.
+    return ReplaceFileDurably(path, &options, sizeof options);
 }
 
 PelmoTvAviWriter::PelmoTvAviWriter() {

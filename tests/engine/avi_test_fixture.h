@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,15 @@
 #include "tests/support/grey_scene.h"
 
 class AviFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
-        char pattern[] = "/tmp/pelmo-avi-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // On tmpfs where there is one: each Open saves the options file durably, and a
+        // disk's sync would set the pace of a thousand cycles.
+        char pattern[] = "/dev/shm/pelmo-avi-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::strcpy(pattern, "/tmp/pelmo-avi-XXXXXX");
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+        }
         m_dir = pattern;
         m_commandLine = "\"" + m_dir + "/PelmoCCD\"";
         PelmoOverrideCommandLine(m_commandLine.c_str());
@@ -41,7 +47,6 @@ protected:
         PelmoSetTimeSource(nullptr);
         PelmoOverrideCommandLine(nullptr);
         PelmoSetAviWriteLimit(-1);
-        std::string out;
         std::system(("rm -rf '" + m_dir + "'").c_str());
     }
 
