@@ -63,6 +63,15 @@ else
     summary+=("channel-file fuzzer (60 s): 0 passed, 1 failed"); status=1
 fi
 
+# The recorder's options file meets hostile files, and the encoders whatever settings
+# such a file can name.
+if bash scripts/fuzz_avi_options.sh 45 > build-fuzz-avs.log 2>&1; then
+    summary+=("options-file fuzzer (45 s): 1 passed, 0 failed")
+else
+    tail -n 40 build-fuzz-avs.log
+    summary+=("options-file fuzzer (45 s): 0 passed, 1 failed"); status=1
+fi
+
 echo
 echo "==== summary ===="
 for line in "${summary[@]}"; do echo "$line"; done

@@ -109,15 +109,19 @@ bool PelmoVfwConfigureEncoder(const PelmoVfwCodec& codec, const AVICOMPRESSOPTIO
     const bool keyFrames = codec.hasKeyFrames && (options.dwFlags & AVICOMPRESSF_KEYFRAMES) != 0 &&
                            options.dwKeyFrameEvery > 0;
     context->gop_size = keyFrames
-                            ? static_cast<int>(std::min<DWORD>(options.dwKeyFrameEvery, 100000))
+                            ? static_cast<int>(std::min<DWORD>(options.dwKeyFrameEvery, 10000))
                             : (codec.hasKeyFrames ? 100 : 1);
+    // 1 KB/s ... 25 MB/s: below, the encoders round the rate to nothing and refuse to open
+    // (and one of them leaks on that path); above, nothing a 360 x 288 picture can use.
+    const int64_t bitRate =
+        std::clamp<int64_t>(static_cast<int64_t>(options.dwBytesPerSecond) * 8, 8192, 200000000);
     const DWORD quality = Quality(options);
     const std::string_view encoder = codec.encoder != nullptr ? codec.encoder : "";
     if (encoder == "libx264") {
         av_dict_set(dictionary, "preset", "ultrafast", 0);
         av_dict_set(dictionary, "tune", "zerolatency", 0);
         if (dataRate) {
-            context->bit_rate = static_cast<int64_t>(options.dwBytesPerSecond) * 8;
+            context->bit_rate = bitRate;
         } else {
             // crf 51 (worst) ... 0 (lossless)
             const int crf = 51 - static_cast<int>(quality * 51 / ICQUALITY_HIGH);
@@ -135,8 +139,7 @@ bool PelmoVfwConfigureEncoder(const PelmoVfwCodec& codec, const AVICOMPRESSOPTIO
     }
     if (codec.hasQuality) {
         if (dataRate) {
-            context->bit_rate = static_cast<int64_t>(options.dwBytesPerSecond) * 8;
-            context->rc_max_rate = 0;
+            context->bit_rate = bitRate;
         } else {
             // The MPEG family's quantiser: 31 (worst) ... 2 (best).
             const int q =
