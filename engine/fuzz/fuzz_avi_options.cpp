@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BOOL opened = writer.Open(path.c_str(), scene.Header(), nullptr);
     if (std::memcmp(&g_asked, &expected, sizeof expected) != 0) abort();
     const std::vector<uint8_t> stored = ReadAll(options);
-    if (stored.size() != sizeof expected || std::memcmp(stored.data(), &expected, sizeof expected) != 0)
+    if (stored.size() != sizeof expected ||
+        std::memcmp(stored.data(), &expected, sizeof expected) != 0)
         abort();
     if (opened) {
         writer.SetWriting(TRUE);

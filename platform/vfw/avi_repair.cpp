@@ -1,5 +1,6 @@
 // The header fields the muxer writes its own way, and the end of a file whose writing
 // stopped at a full disk: sizes and counts that match the frames on disk, and an index.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,6 +142,21 @@ void Repair(IAVIFile* file) {
     }
 }
 
+// The buffer a reader should allocate: what the stream's creator asked for, or more when a
+// larger chunk was written, in the stream header and the file header alike.
+void PatchSuggestedBuffer(IAVIFile* file) {
+    std::vector<BYTE> bytes;
+    HeaderMap map;
+    struct stat st {};
+    if (fstat(file->fd, &st) != 0 || !ReadHeader(file->fd, st.st_size, &bytes, &map)) return;
+    const uint32_t written = Get32(bytes.data() + map.strh + 36);
+    const uint32_t suggested =
+        written > file->info.dwSuggestedBufferSize ? written : file->info.dwSuggestedBufferSize;
+    Patch32(file->fd, map.strh + 36, suggested);
+    if (Get32(bytes.data() + map.avih + 28) < suggested)
+        Patch32(file->fd, map.avih + 28, suggested);
+}
+
 }  // namespace
 
 HRESULT PelmoAviPatchHeader(IAVIFile* file, IAVIStream* stream, const PelmoVfwCodec* codec) {
@@ -165,8 +181,12 @@ void PelmoAviFinish(IAVIFile* file) {
     if (!file->failed) {
         const int result = av_write_trailer(file->format);
         avio_flush(file->io);
-        if (result >= 0 && file->io->error >= 0) return;
+        if (result >= 0 && file->io->error >= 0) {
+            PatchSuggestedBuffer(file);
+            return;
+        }
         file->failed = true;
     }
     Repair(file);
+    PatchSuggestedBuffer(file);
 }

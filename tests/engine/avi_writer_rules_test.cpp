@@ -80,8 +80,9 @@ TEST_F(AviWriterTest, HostileOptionsFilesStartTheDialogAsTheRulesSay) {
         SCOPED_TRACE(c.name);
         WriteAll(OptionsPath(), c.file);
         ASSERT_TRUE(writer.Open(Path("h.avi").c_str(), scene.Header(), nullptr));
-        EXPECT_EQ(BlockBytes(m_asked), cleared(Bytes(c.file.begin(), c.file.begin() +
-                                                                    std::min<size_t>(44, c.file.size()))));
+        EXPECT_EQ(
+            BlockBytes(m_asked),
+            cleared(Bytes(c.file.begin(), c.file.begin() + std::min<size_t>(44, c.file.size()))));
         EXPECT_EQ(ReadAll(OptionsPath()), BlockBytes(m_answer));
     }
 
@@ -217,7 +218,7 @@ TEST_F(AviWriterTest, StateAfterClose) {
     writer.WriteFrame(scene.Frame(0));
     Advance(45);
     EXPECT_FALSE(writer.WriteFrame(scene.Frame(1)));
-    EXPECT_TRUE(writer.Close());  // closing twice is harmless
+    EXPECT_TRUE(writer.Close());         // closing twice is harmless
     EXPECT_TRUE(writer.PostPowerOff());  // no main window: nothing to post to
 }
 

@@ -44,6 +44,21 @@ TEST_P(AviCodecTest, RecordingReadsBackWithEveryReader) {
     const std::vector<unsigned char> file = ReadAll(path);
     const std::string name("strn\x08\0\0\0PelmoTV", 15);
     EXPECT_NE(std::search(file.begin(), file.end(), name.begin(), name.begin() + 15), file.end());
+    // The stream header's rate and scale, buffer size and frame rectangle as the recorder
+    // created the stream.
+    const auto strh = std::search(file.begin(), file.end(), "strh", "strh" + 4);
+    ASSERT_NE(strh, file.end());
+    auto field = [&](int offset) {
+        DWORD v;
+        std::memcpy(&v, &*(strh + 8 + offset), 4);
+        return v;
+    };
+    EXPECT_EQ(field(20), 1u);                   // dwScale
+    EXPECT_EQ(field(24), 20u);                  // dwRate
+    EXPECT_EQ(field(32), DWORD(frames));        // dwLength
+    EXPECT_EQ(field(36), 2094880u);             // dwSuggestedBufferSize
+    EXPECT_EQ(field(48), 0u);                   // rcFrame left, top
+    EXPECT_EQ(field(52), 360u | (288u << 16));  // rcFrame right, bottom
     if (codec.encoder == nullptr) {
         // The format block as given: positive height (bottom-up rows), the grey palette.
         const auto& block = scene.Block();

@@ -120,7 +120,10 @@ void WriteFrame(benchmark::State& state) {
     unlink(path.c_str());
     AVIFileExit();
 }
-BENCHMARK(WriteFrame)->DenseRange(0, PelmoVfwCodecCount() - 1)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteFrame)
+    ->DenseRange(0, PelmoVfwCodecCount() - 1)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

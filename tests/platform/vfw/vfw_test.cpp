@@ -96,9 +96,9 @@ TEST_F(VfwFiles, OnlyRegularFilesAreOpenedForWriting) {
     EXPECT_EQ(AVIFileOpen(&file, fifo.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_FILEOPEN);
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(AVIFileOpen(&file, dir.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_FILEOPEN);
-    EXPECT_EQ(AVIFileOpen(&file, (dir + "/no/such/folder.avi").c_str(), OF_WRITE | OF_CREATE,
-                          nullptr),
-              AVIERR_FILEOPEN);
+    EXPECT_EQ(
+        AVIFileOpen(&file, (dir + "/no/such/folder.avi").c_str(), OF_WRITE | OF_CREATE, nullptr),
+        AVIERR_FILEOPEN);
     EXPECT_EQ(AVIFileOpen(&file, "/dev/null", OF_WRITE | OF_CREATE, nullptr), AVIERR_FILEOPEN);
     EXPECT_EQ(AVIFileOpen(&file, (dir + "/r.avi").c_str(), OF_READ, nullptr), AVIERR_UNSUPPORTED);
     // A link to a file is followed, as the platform follows shortcuts in a path.
