@@ -122,6 +122,9 @@ HRESULT StartMuxer(IAVIFile* file, const AVCodecParameters* parameters) {
     avio_flush(file->io);
     if (file->io->error < 0) return AVIERR_FILEWRITE;
     file->headerWritten = true;
+    // Room for ten minutes at 20 frames a second, so the index of the first frames costs no
+    // allocation on the capture thread; later it grows by doubling.
+    file->chunks.reserve(12000);
     return AVIERR_OK;
 }
 
