@@ -45,6 +45,22 @@ const std::vector<std::vector<BYTE>>& Frames() {
     return frames;
 }
 
+// The floor: the mean time to copy one frame, measured in this run.
+double CopyMeanMs() {
+    static const double mean = [] {
+        std::vector<BYTE> out(360 * 288);
+        const auto start = Clock::now();
+        constexpr int kCopies = 2000;
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(out.data(), Frames()[static_cast<size_t>(i) % Frames().size()].data(),
+                        out.size());
+            benchmark::ClobberMemory();
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kCopies;
+    }();
+    return mean;
+}
+
 void Report(benchmark::State& state, std::vector<double>& samples, double bytes) {
     if (samples.empty()) return;
     std::sort(samples.begin(), samples.end());
@@ -55,6 +71,7 @@ void Report(benchmark::State& state, std::vector<double>& samples, double bytes)
     state.counters["p99_ms"] = samples[p99];
     state.counters["max_ms"] = samples.back();
     state.counters["bytes_per_frame"] = bytes / samples.size();
+    state.counters["mean_over_copy"] = sum / samples.size() / CopyMeanMs();
 }
 
 void CopyFrame(benchmark::State& state) {
