@@ -137,6 +137,25 @@ TEST_F(AviWriterTest, CancelLeavesNoRecordingAndTheOptionsFileAlone) {
     }
 }
 
+// An options file that cannot be written (a read-only folder, a full disk) is no reason
+// to refuse the recording, and the old file stays whole.
+TEST_F(AviWriterTest, AnUnwritableOptionsFileKeepsTheOldOneAndTheRecording) {
+    const Bytes before = BlockBytes(m_answer);
+    WriteAll(OptionsPath(), before);
+    m_answer.fccHandler = mmioFOURCC('M', 'J', 'P', 'G');
+    GreyScene scene;
+    PelmoTvAviWriter writer;
+    for (int step : {PELMO_REPLACE_FAIL_CREATE, PELMO_REPLACE_FAIL_WRITE, PELMO_REPLACE_FAIL_SYNC,
+                     PELMO_REPLACE_FAIL_RENAME}) {
+        SCOPED_TRACE(step);
+        PelmoInjectReplaceFailure(step);
+        EXPECT_TRUE(writer.Open(Path("ro.avi").c_str(), scene.Header(), nullptr));
+        PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_NOTHING);
+        EXPECT_EQ(ReadAll(OptionsPath()), before);
+        EXPECT_TRUE(writer.IsOpen());
+    }
+}
+
 TEST_F(AviWriterTest, TheGateLetsFramesThroughEvery45MsAndPausedChecksMoveIt) {
     GreyScene scene;
     PelmoTvAviWriter writer;
