@@ -282,6 +282,10 @@ TEST_F(AviWriterTest, AFullFileSystemStopsTheRecordingCleanly) {
     ASSERT_EQ(mkdir(mount.c_str(), 0755), 0);
     if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=2m") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here; the injected full disk covers it";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount};
     GreyScene scene;
     for (FOURCC codec : {comptypeDIB, mmioFOURCC('M', 'J', 'P', 'G')}) {
         m_answer.fccHandler = codec;
@@ -292,7 +296,6 @@ TEST_F(AviWriterTest, AFullFileSystemStopsTheRecordingCleanly) {
         ExpectReadableUpTo(path, written, codec == comptypeDIB, scene);
         std::remove(path.c_str());
     }
-    umount(mount.c_str());
 }
 
 TEST_F(AviWriterTest, AnInjectedFullDiskStopsTheRecordingCleanly) {
