@@ -134,12 +134,14 @@ void DrawMovingParts(uint8_t* templates, int64_t frame) {
 
 std::vector<Station> DefaultStations() {
     return {
-        {"Pelmo Eins", 55250000, PictureSource::TestCard, 1.0, 0},
-        {"Pelmo Bars", 175250000, PictureSource::ColourBars, 1.0, 0},
-        {"Pelmo Live", 210250000, PictureSource::MovingScene, 0.9, 0},
-        {"Pelmo Drei", 471250000, PictureSource::TestCard, 0.8, 0},
-        {"Pelmo Fuenf", 503250000, PictureSource::MovingScene, 0.7, 0},
-        {"Pelmo Sechs", 855250000, PictureSource::TestCard, 0.9, 0},
+        {"Pelmo Eins", 55250000, PictureSource::TestCard, 1.0, 0, "", 0},
+        {"Pelmo Bars", 175250000, PictureSource::ColourBars, 1.0, 0, "", 0},
+        {"Pelmo Live", 210250000, PictureSource::MovingScene, 0.9, 0, "", 0},
+        {"Pelmo Drei", 471250000, PictureSource::TestCard, 0.8, 0, "", 0},
+        {"Pelmo Fuenf", 503250000, PictureSource::MovingScene, 0.7, 0, "", 0},
+        {"Pelmo Sechs", 855250000, PictureSource::TestCard, 0.9, 0, "", 0},
+        {"Pelmo Sieben", 623250000, PictureSource::Lavfi, 1.0, 0, "testsrc2=size=320x240:rate=25",
+         0},
     };
 }
 
@@ -153,7 +155,12 @@ Aerial::Aerial(std::vector<Station> stations, uint64_t seed)
     for (int i = raw::kBurstStart; i < raw::kBurstEnd; ++i)
         blank[i] =
             Clamp(raw::kPorchCode + 4 * std::sin(2 * kPi * kSubcarrierHz * i / raw::kNominalHz));
+    for (const Station& s : stations_)
+        players_.push_back(IsPlayedSource(s.source) ? std::make_unique<StationPlayer>(s, blank)
+                                                    : nullptr);
 }
+
+Aerial::~Aerial() = default;
 
 double Aerial::LineNs(const Station& s) const {
     return 64000.0 / (1.0 + s.lineRateOffsetPpm * 1e-6);
@@ -184,7 +191,11 @@ CardSignal Aerial::SignalOf(const Reception& r) {
     return s;
 }
 
-void Aerial::Tune(std::optional<int64_t> tunedHz) { current_ = Receive(tunedHz); }
+void Aerial::Tune(std::optional<int64_t> tunedHz) {
+    current_ = Receive(tunedHz);
+    if (current_.station)
+        if (StationPlayer* player = PlayerOf(*current_.station)) player->Start();
+}
 
 double Aerial::EvenFieldStartBefore(const Station& s, double ns) const {
     double line = LineNs(s);
@@ -201,14 +212,25 @@ double Aerial::SourceLuminance(PictureSource source, double x, double y, int64_t
             // Its still parts; the box and the hand move from frame to frame.
             (void)frame;
             return BandLimited(SceneGround, x, y).y;
+        case PictureSource::File:
+        case PictureSource::Lavfi: return 0;
     }
     return 0;
 }
 
 void Aerial::RenderPicture(const Station& s, int64_t frame) {
-    bool moving = s.source == PictureSource::MovingScene;
+    bool moving = s.source == PictureSource::MovingScene || IsPlayedSource(s.source);
     if (renderedStation_ == &s && (!moving || renderedFrame_ == frame)) return;
-    if (moving) {
+    if (StationPlayer* player = PlayerOf(s)) {
+        // The player's own lines, as they are; black until its first picture.
+        playedLines_ = player->Frame(frame, 625 * LineNs(s) * 1e-9);
+        if (!playedLines_ && renderedStation_ != &s) {
+            for (int row = 0; row < raw::kPictureLines; ++row)
+                std::copy(templates_.begin(), templates_.begin() + raw::kLineSamples,
+                          templates_.begin() + (1 + row) * raw::kLineSamples);
+            FillBlock(templates_.data(), 0, 1, 0, raw::kPictureLines, raw::kBlackCode);
+        }
+    } else if (moving) {
         // The still parts once; per frame a copy of them with the moving parts drawn in.
         if (sceneGround_.empty()) {
             RenderRows(templates_.data(), SceneGround);
@@ -220,6 +242,7 @@ void Aerial::RenderPicture(const Station& s, int64_t frame) {
     } else {
         RenderRows(templates_.data(), s.source == PictureSource::TestCard ? TestCard : ColourBars);
     }
+    if (!PlayerOf(s)) playedLines_ = nullptr;
     renderedStation_ = &s;
     renderedFrame_ = frame;
 }
@@ -228,6 +251,7 @@ const uint8_t* Aerial::LineTemplate(const Station& s, int64_t frame, int line) {
     int row = line - 1 - raw::kBlankLinesBefore;
     if (row < 0 || row >= raw::kPictureLines) return templates_.data();
     RenderPicture(s, frame);
+    if (playedLines_) return playedLines_ + static_cast<size_t>(row) * raw::kLineSamples;
     return templates_.data() + static_cast<size_t>(1 + row) * raw::kLineSamples;
 }
 
@@ -253,6 +277,8 @@ void Aerial::MakeNoiseTable(double sigma) {
 
 void Aerial::Fill(double firstNs, double periodNs, uint8_t* out, size_t count) {
     const Station* s = current_.station;
+    // A played station whose source failed is on the air with nothing but snow.
+    if (s && PlayerOf(*s) && PlayerOf(*s)->Failed()) s = nullptr;
     MakeNoiseTable(s ? current_.noise : 14.0);
     const int16_t* noise = noiseTable_.data();
     uint64_t bits = 0;

@@ -29,9 +29,10 @@
 //
 // Pictures: a test card (black and white patches, an eight-step grey wedge,
 // gratings of 60 to 20 samples a cycle, alternating lines, circles), colour bars at
-// 75 % and a moving scene (a box crossing in four seconds, a clock's seconds hand).
-// A station's luminance is band-limited as its channel would have it: the mean over
-// 13 samples (under 3 MHz).
+// 75 % and a moving scene (a box crossing in four seconds, a clock's seconds hand),
+// or pictures from FFmpeg (machine/station_video.h), in grey, black until the first
+// is decoded and snow once the source fails. A station's luminance is band-limited as
+// its channel would have it: the mean over 13 samples (under 3 MHz).
 //
 // Reception: a station is received when the tuner sits within 1 MHz of its picture
 // carrier; best at the carrier, its noise grows with the detuning (and with lack of
@@ -39,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@
 #include "machine/card_dma.h"
 #include "machine/card_timing.h"
 #include "machine/machine_config.h"
+#include "machine/station_video.h"
 
 namespace machine {
 
@@ -67,6 +70,9 @@ constexpr double kNominalHz = 35437500.0;
 class Aerial : public SampleSource {
 public:
     explicit Aerial(std::vector<Station> stations = DefaultStations(), uint64_t seed = 1);
+    ~Aerial();
+    Aerial(const Aerial&) = delete;
+    Aerial& operator=(const Aerial&) = delete;
 
     // Which station (if any) the tuner receives at tunedHz, and the signal the card
     // reports for it.
@@ -88,10 +94,14 @@ public:
     void Fill(double firstNs, double periodNs, uint8_t* out, size_t count) override;
 
     const std::vector<Station>& Stations() const { return stations_; }
+    // The player of station i when it is a file or filter graph (else nullptr).
+    StationPlayer* Player(size_t i) const {
+        return i < players_.size() ? players_[i].get() : nullptr;
+    }
 
     // The luminance (0 .. 1) a source shows at (x, y), both 0 .. 1 over the active
     // picture, for measuring a decoded picture against what was sent (the moving
-    // scene: its still parts).
+    // scene: its still parts; played sources: 0, see StationReader).
     static double SourceLuminance(PictureSource source, double x, double y, int64_t frame = 0);
 
 private:
@@ -103,7 +113,14 @@ private:
     void MakeNoiseTable(double sigma);
     uint64_t NextRandom();
 
+    StationPlayer* PlayerOf(const Station& s) const {
+        return players_[static_cast<size_t>(&s - stations_.data())].get();
+    }
+
     std::vector<Station> stations_;
+    std::vector<std::unique_ptr<StationPlayer>> players_;  // per station, null if drawn
+    // The played station's lines of the frame rendered last (nullptr: templates_).
+    const uint8_t* playedLines_ = nullptr;
     Reception current_;
     uint64_t random_;
     // Templates: [0] blank line, then 288 picture lines of the frame rendered last.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/station_video.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -43,6 +45,8 @@ const char* PictureSourceName(PictureSource source) {
         case PictureSource::TestCard: return "test_card";
         case PictureSource::ColourBars: return "colour_bars";
         case PictureSource::MovingScene: return "moving_scene";
+        case PictureSource::File: return "file";
+        case PictureSource::Lavfi: return "lavfi";
     }
     return "?";
 }
@@ -200,6 +204,11 @@ bool ValidateMachineConfig(const MachineConfig& config, std::string& error) {
                 error = what + ": line_rate_ppm must lie between -1000 and 1000";
                 return false;
             }
+            if (IsPlayedSource(st.source) && st.media.empty()) {
+                error = what + ": " + PictureSourceName(st.source) + ": needs " +
+                        (st.source == PictureSource::File ? "a path" : "a graph");
+                return false;
+            }
         }
     }
     return true;
@@ -324,7 +333,7 @@ std::optional<int64_t> ParseFrequency(std::string_view s) {
     return static_cast<int64_t>(whole);
 }
 
-std::optional<PictureSource> ParseSource(std::string_view s) {
+std::optional<PictureSource> ParseDrawnSource(std::string_view s) {
     std::string v = Lower(Trim(s));
     if (v == "color_bars") v = "colour_bars";
     for (PictureSource p :
@@ -349,6 +358,8 @@ struct CardDraft {
 
 class Parser {
 public:
+    explicit Parser(std::string folder) : folder_(std::move(folder)) {}
+
     bool Run(std::string_view text, MachineConfig& out, std::string& error) {
         int lineNo = 0;
         size_t pos = 0;
@@ -406,6 +417,18 @@ public:
         if (!ValidateMachineConfig(config, error)) {
             error = WithLine(error);
             return false;
+        }
+        // Last, since it is the slow part: every played source must show a picture.
+        for (auto& draft : stations_) {
+            const Station& st = draft.station;
+            if (!IsPlayedSource(st.source)) continue;
+            StationReader reader;
+            std::string why;
+            if (!reader.Open(st.source, st.media, why)) {
+                error = "line " + std::to_string(draft.line) + ": station" +
+                        (st.name.empty() ? "" : " \"" + st.name + "\"") + ": " + why;
+                return false;
+            }
         }
         out = std::move(config);
         return true;
@@ -602,6 +625,7 @@ private:
 
     bool StationKey(StationDraft& d, const std::string& key, std::string_view value) {
         Station& st = d.station;
+        st.line = d.line;
         if (key == "name") {
             st.name = std::string(value);
             return true;
@@ -617,9 +641,26 @@ private:
             return true;
         }
         if (key == "source") {
-            auto source = ParseSource(value);
-            if (!source) return Fail("source: expected test_card, colour_bars or moving_scene");
+            for (PictureSource played : {PictureSource::File, PictureSource::Lavfi}) {
+                std::string prefix = std::string(PictureSourceName(played)) + ":";
+                if (Lower(value.substr(0, prefix.size())) != prefix) continue;
+                std::string media(Trim(value.substr(prefix.size())));
+                if (media.empty())
+                    return Fail(played == PictureSource::File ? "source: file: needs a path"
+                                                              : "source: lavfi: needs a graph");
+                if (played == PictureSource::File && media.front() != '/' && !folder_.empty())
+                    media = folder_ + "/" + media;
+                st.source = played;
+                st.media = std::move(media);
+                return true;
+            }
+            auto source = ParseDrawnSource(value);
+            if (!source)
+                return Fail(
+                    "source: expected test_card, colour_bars, moving_scene, file:PATH or "
+                    "lavfi:GRAPH");
             st.source = *source;
+            st.media.clear();
             return true;
         }
         if (key == "strength") {
@@ -638,6 +679,7 @@ private:
         return Fail("unknown key " + key + " in [station]");
     }
 
+    std::string folder_;  // for relative file: paths
     Section section_ = Section::None;
     int lineNo_ = 0;
     std::set<std::string> seenKeys_;
@@ -656,8 +698,9 @@ private:
 
 }  // namespace
 
-bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error) {
-    Parser parser;
+bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error,
+                        const std::string& folder) {
+    Parser parser(folder);
     return parser.Run(text, out, error);
 }
 
@@ -697,7 +740,9 @@ bool LoadMachineConfig(const std::string& path, MachineConfig& out, std::string&
                 " KiB; not a machine file";
         return false;
     }
-    if (!ParseMachineConfig(text, out, error)) {
+    auto slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+    if (!ParseMachineConfig(text, out, error, folder)) {
         error = path + ": " + error;
         return false;
     }

@@ -70,7 +70,9 @@ struct FaultConfig {
     bool mappingFails = false;     // every physical-to-linear mapping fails
 };
 
-enum class PictureSource { TestCard, ColourBars, MovingScene };
+// Drawn pictures, or pictures from FFmpeg: a video file or a filter graph
+// (machine/station_video.h).
+enum class PictureSource { TestCard, ColourBars, MovingScene, File, Lavfi };
 
 // One station on the air (the aerial in machine/aerial.h sends it).
 struct Station {
@@ -79,12 +81,15 @@ struct Station {
     PictureSource source = PictureSource::TestCard;
     double strength = 1.0;         // 0 .. 1
     double lineRateOffsetPpm = 0;  // the station's line rate against 15,625 Hz
+    std::string media;             // File: the path; Lavfi: the filter graph
+    int line = 0;                  // of its [station] in the machine file (0: none)
 };
 
 // Six stations across the three bands on frequencies a 1 MHz scan finds.
 std::vector<Station> DefaultStations();
 
-// "test_card", "colour_bars", "moving_scene" (the machine file's names).
+// "test_card", "colour_bars", "moving_scene", "file", "lavfi" (the machine file's
+// names; the last two take ":PATH" and ":GRAPH").
 const char* PictureSourceName(PictureSource source);
 
 struct MachineConfig {
@@ -105,8 +110,12 @@ MachineConfig DefaultMachineConfig();
 MachineConfig EmptyMachineConfig();
 
 // Parses the INI form. On error returns false and sets `error` to "line N: ..." and
-// leaves `out` unchanged.
-bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error);
+// leaves `out` unchanged. A station's file or filter graph is opened and its first
+// picture decoded here, so that a source that cannot be shown refuses the file; a
+// relative file: path is taken from `folder` (the machine file's, or the current
+// one when empty).
+bool ParseMachineConfig(std::string_view text, MachineConfig& out, std::string& error,
+                        const std::string& folder = {});
 // A machine file is a regular file of at most kMaxMachineFileBytes; anything else
 // (a folder, a device, a FIFO) is refused with an error naming the path.
 constexpr size_t kMaxMachineFileBytes = 1u << 20;

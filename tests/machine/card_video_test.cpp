@@ -220,7 +220,7 @@ TEST_F(CardVideoTest, TwoStageScanFindsEachStationWithinAMegahertzAndNothingElse
 class DriftingStationTest : public CardVideoTest, public ::testing::WithParamInterface<double> {
 protected:
     std::vector<machine::Station> Stations() override {
-        return {{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, GetParam()}};
+        return {{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, GetParam(), "", 0}};
     }
 };
 

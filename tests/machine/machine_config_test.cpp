@@ -287,7 +287,8 @@ TEST(MachineConfig, ValidateChecksStationsBuiltInCode) {
     config.stations->push_back(config.stations->front());
     EXPECT_FALSE(ValidateMachineConfig(config, error));
     EXPECT_NE(error.find("two stations on one carrier"), std::string::npos) << error;
-    config.stations = std::vector<Station>{{"x", 100000000, PictureSource::TestCard, -0.1, 0}};
+    config.stations =
+        std::vector<Station>{{"x", 100000000, PictureSource::TestCard, -0.1, 0, "", 0}};
     EXPECT_FALSE(ValidateMachineConfig(config, error));
     EXPECT_NE(error.find("strength"), std::string::npos) << error;
 }
