@@ -173,7 +173,8 @@ struct StationReader::Impl {
             error = name + ": its video decoder cannot be set up";
             return false;
         }
-        codec->thread_count = 2;
+        // The station's own thread is the decoder's: no threads of FFmpeg's besides.
+        codec->thread_count = 1;
         if ((r = avcodec_open2(codec, decoder, nullptr)) < 0) {
             error = name + ": its video cannot be decoded (" + AvError(r) + ")";
             return false;
