@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/aerial.h"
@@ -38,23 +40,28 @@ std::vector<uint8_t> ReadPgm(const std::string& path) {
 }
 
 // What the decoder shows of a grey picture sent without noise: pixel x reads the
-// nine samples from 5 x - 80 of the active line with weights 1 2 2 2 2 2 2 2 1 (its
-// pair sums four apart and its five-tap filter) and maps the flat code s to 4 s + 10
-// against the sync tip at 30.
-double PsnrAgainst(const machine::GreyPicture& grey, const std::vector<uint8_t>& decoded) {
+// nine samples from 5 x - 80 + shift of the active line with weights 1 2 2 2 2 2 2 2 1
+// (its pair sums four apart and its five-tap filter) and maps the flat code s to
+// 4 s + 10 against the sync tip at 30. The card samples the line at a phase of its
+// own, so the shift (whole samples) is the one that fits best.
+constexpr int kMaxShift = 3;
+
+double PsnrAgainst(const machine::GreyPicture& grey, const std::vector<uint8_t>& decoded,
+                   int shift) {
     const double range = machine::raw::kWhiteCode - machine::raw::kBlackCode;
     static const int weights[9] = {1, 2, 2, 2, 2, 2, 2, 2, 1};
+    long codes[256];
+    for (int g = 0; g < 256; ++g)
+        codes[g] = std::lround(machine::raw::kBlackCode + g * range / 255.0);
     double squares = 0;
     int count = 0;
     for (int y = 0; y < kHeight; ++y) {
         const uint8_t* row = grey.pixels.data() + static_cast<size_t>(y) * grey.kWidth;
-        for (int x = kFirstPictureColumn; x < kWidth; ++x) {
-            double sum = 0;
-            for (int j = 0; j < 9; ++j)
-                sum += weights[j] *
-                       std::lround(machine::raw::kBlackCode + row[5 * x - 80 + j] * range / 255.0);
-            double expected = sum / 4 + 10;
-            double d = decoded[static_cast<size_t>(y) * kWidth + x] - expected;
+        // The first picture column stays clear of the line's start at any shift.
+        for (int x = kFirstPictureColumn + 1; x < kWidth; ++x) {
+            long sum = 0;
+            for (int j = 0; j < 9; ++j) sum += weights[j] * codes[row[5 * x - 80 + shift + j]];
+            double d = decoded[static_cast<size_t>(y) * kWidth + x] - (sum / 4.0 + 10);
             squares += d * d;
             ++count;
         }
@@ -93,18 +100,39 @@ protected:
             ADD_FAILURE() << error;
             return 0;
         }
-        double best = 0;
-        int bestPicture = -1;
+        // The best match, and the best of the other pictures (a file's loop repeats
+        // its pictures): the match must stand out. Pictures are told apart at shift 0,
+        // then the best one's shift is found.
+        std::vector<machine::GreyPicture> pictures;
+        std::vector<double> scores;
         machine::GreyPicture grey;
         for (int i = 0; i < 150 && reader.Next(grey, error); ++i) {
-            double psnr = PsnrAgainst(grey, decoded);
+            scores.push_back(PsnrAgainst(grey, decoded, 0));
+            pictures.push_back(grey);
+        }
+        if (scores.empty()) {
+            ADD_FAILURE() << "no pictures: " << error;
+            return 0;
+        }
+        size_t top =
+            static_cast<size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+        double best = 0, runnerUp = 0;
+        int bestShift = 0;
+        for (int shift = -kMaxShift; shift <= kMaxShift; ++shift) {
+            double psnr = PsnrAgainst(pictures[top], decoded, shift);
             if (psnr > best) {
                 best = psnr;
-                bestPicture = i;
+                bestShift = shift;
             }
         }
-        std::printf("%s: %.1f dB against picture %d\n",
-                    machine::StationSourceText(source, media).c_str(), best, bestPicture);
+        for (size_t i = 0; i < pictures.size(); ++i)
+            if (pictures[i].pixels != pictures[top].pixels)
+                runnerUp = std::max(runnerUp, PsnrAgainst(pictures[i], decoded, bestShift));
+        std::printf(
+            "%s: %.1f dB against picture %zu (shifted %+d samples), %.1f dB against any "
+            "other\n",
+            machine::StationSourceText(source, media).c_str(), best, top, bestShift, runnerUp);
+        EXPECT_GT(best, runnerUp + 3);
         return best;
     }
 
