@@ -140,6 +140,8 @@ TEST_F(StationVideoTest, RefusesSourcesThatCannotBeShown) {
     std::string audio = Clip("tone.wav", "sine=duration=0.2", "");
     std::string fifo = folder + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string linkToFifo = folder + "/fifo.mp4";
+    ASSERT_EQ(symlink(fifo.c_str(), linkToFifo.c_str()), 0);
     struct Case {
         PictureSource source;
         std::string media, message;
@@ -151,6 +153,8 @@ TEST_F(StationVideoTest, RefusesSourcesThatCannotBeShown) {
         {PictureSource::File, junk, "cannot be read as video"},
         {PictureSource::File, audio, "has no video"},
         {PictureSource::File, fifo, "is not a regular file"},
+        {PictureSource::File, linkToFifo, "is not a regular file"},
+        {PictureSource::File, "/dev/zero", "is not a regular file"},
         {PictureSource::Lavfi, "testsrc2,no_such_filter", "no filter named \"no_such_filter\""},
         {PictureSource::Lavfi, "sine", "cannot be built"},
         {PictureSource::Lavfi, "scale=64:48", "no open inputs"},
