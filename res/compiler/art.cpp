@@ -3,7 +3,7 @@
 // television set) and monitor.bmp (bitmap 132, 60 x 60 in 256 colours, a monitor).
 //   pelmo-art OUTDIR
 // Shapes are drawn with 4 x 4 supersampling and then mapped to a fixed palette (a
-// 6 x 6 x 6 colour cube and 40 greys), so the pictures stay smooth at 256 colours.
+// 6 x 6 x 6 colour cube, greys and browns), so the pictures stay smooth at 256 colours.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -97,15 +97,22 @@ auto Polygon(std::vector<std::pair<float, float>> pts) {
 }
 
 // The fixed palette: index 0 black (the icon's transparent pixels use it), the colour
-// cube, then greys.
+// cube, 24 greys and a ramp of 16 browns for the cabinet's shading.
 std::vector<uint32_t> Palette() {
     std::vector<uint32_t> p;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b) p.push_back((r * 51u << 16) | (g * 51u << 8) | b * 51u);
-    for (int i = 0; i < 40; ++i) {
-        uint32_t v = static_cast<uint32_t>(std::lround(255.0 * (i + 1) / 41));
+    for (int i = 0; i < 24; ++i) {
+        uint32_t v = static_cast<uint32_t>(std::lround(255.0 * (i + 1) / 25));
         p.push_back((v << 16) | (v << 8) | v);
+    }
+    for (int i = 0; i < 16; ++i) {
+        double t = i / 15.0;
+        auto mix = [t](int a, int b) {
+            return static_cast<uint32_t>(std::lround(a + (b - a) * t));
+        };
+        p.push_back((mix(60, 230) << 16) | (mix(40, 176) << 8) | mix(30, 120));
     }
     return p;  // 256 entries; entry 0 is black
 }
@@ -118,8 +125,7 @@ uint8_t Nearest(const std::vector<uint32_t>& pal, const Rgba& c) {
     for (size_t i = 0; i < pal.size(); ++i) {
         int dr = r - static_cast<int>(pal[i] >> 16 & 255),
             dg = g - static_cast<int>(pal[i] >> 8 & 255), db = b - static_cast<int>(pal[i] & 255);
-        // Green counts most to the eye.
-        int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        int d = dr * dr + dg * dg + db * db;
         if (d < bestD) bestD = d, best = static_cast<int>(i);
     }
     return static_cast<uint8_t>(best);
@@ -235,8 +241,9 @@ Canvas DrawMonitor() {
     // Screen.
     c.Fill(RoundRect(8, 7, 52, 38, 2), casingShade);
     c.Fill(RoundRect(9, 8, 51, 37, 2), black);
-    c.FillGradient(RoundRect(10, 9, 50, 36, 2), Colour(0, 40, 120), Colour(0, 10, 50), 9, 36);
-    c.Fill(Polygon({{12, 11}, {30, 11}, {12, 24}}), Rgba{1, 1, 1, 0.18f});
+    // A flat blue screen with a glint: a gradient would band in 256 colours.
+    c.Fill(RoundRect(10, 9, 50, 36, 2), Colour(0, 51, 153));
+    c.Fill(Polygon({{12, 11}, {30, 11}, {12, 24}}), Colour(51, 102, 204));
     // Power lamp and button.
     c.Fill(Circle(47, 41.5f, 1.4f), Colour(0, 200, 0));
     c.Fill(RoundRect(39, 40, 43, 43, 0.8f), casingShade);
