@@ -18,10 +18,6 @@
 #include "res/resources.h"
 #include "tools/tool_command.h"
 
-#ifndef DS_SETFONT
-#define DS_SETFONT 0x40L
-#endif
-
 namespace {
 
 constexpr const char* kUsage = "dialog ID OUT.png   (ID: 102, 131, 133, 134 or 135)";

@@ -838,7 +838,7 @@ private:
         }
         (void)styleGiven;
         if (caption) style |= WS_CAPTION;
-        if (font) style |= 0x40;  // DS_SETFONT
+        if (font) style |= DS_SETFONT;
         if (!IsKeyword("BEGIN") && !IsPunct('{')) Fail("expected BEGIN");
         Advance();
         std::vector<Item> items;
