@@ -265,8 +265,9 @@ void Paint(HWND hwnd, HDC hdc, ButtonState* s) {
     SelectObject(hdc, oldFont);
 }
 
-// A change of state is drawn at once, as the platform's buttons do; an owner-drawn
-// button gets a draw request for just that change.
+// An owner-drawn button gets a draw request for just that change at once, as on the
+// platform. The others repaint through the queue, after their parent: drawn at once, a
+// parent without WS_CLIPCHILDREN that still has to paint would paint over them.
 void Redraw(HWND hwnd, ButtonState* s, UINT action) {
     if (!IsWindowVisible(hwnd)) return;
     if (Kind(hwnd) == BS_OWNERDRAW) {
@@ -278,7 +279,6 @@ void Redraw(HWND hwnd, ButtonState* s, UINT action) {
         return;
     }
     InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
 }
 
 void SetPushed(HWND hwnd, ButtonState* s, bool pushed) {
@@ -462,10 +462,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             LONG style = GetWindowLongA(hwnd, GWL_STYLE);
             LONG now = (style & ~0xFFFF) | (static_cast<LONG>(wparam) & 0xFFFF);
             if (now != style) SetWindowLongA(hwnd, GWL_STYLE, now);
-            if (LOWORD(lparam)) {
-                InvalidateRect(hwnd, nullptr, FALSE);
-                UpdateWindow(hwnd);
-            }
+            if (LOWORD(lparam)) InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
         }
         case BM_CLICK:

@@ -131,10 +131,10 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
     s->scroll = std::max(0, std::min(s->scroll, std::max(0, TextWidth(s) - room + 1)));
 }
 
+// Repaints through the queue, so a parent that still has to paint goes first.
 void Refresh(HWND hwnd, EditState* s) {
     ScrollToCaret(hwnd, s);
     InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
     PlaceCaret(hwnd, s);
 }
 

@@ -107,10 +107,12 @@ TEST_F(ButtonTest, ClassicLook) {
     EXPECT_EQ(Pixel(def, 1, 1), Sys(COLOR_BTNHIGHLIGHT));
     // Pressed: frame, a shadow line, flat face.
     SendMessageA(normal, BM_SETSTATE, TRUE, 0);
+    Pump();
     EXPECT_EQ(Pixel(normal, 0, 0), Sys(COLOR_WINDOWFRAME));
     EXPECT_EQ(Pixel(normal, 1, 1), Sys(COLOR_BTNSHADOW));
     EXPECT_EQ(Pixel(normal, 2, 2), Sys(COLOR_BTNFACE));
     SendMessageA(normal, BM_SETSTATE, FALSE, 0);
+    Pump();
     // The group box's etched line: shadow over highlight, below the caption's middle.
     int found = 0;
     for (int y = 0; y < 20; ++y)
@@ -148,6 +150,7 @@ TEST_F(ButtonTest, StateStyleAndImageMessages) {
     SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     EXPECT_EQ(GetWindowLongA(b, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
     EXPECT_EQ(SendMessageA(b, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+    Pump();
     EXPECT_EQ(Pixel(b, 0, 0), Sys(COLOR_WINDOWFRAME));
     SendMessageA(b, BM_SETSTATE, TRUE, 0);
     EXPECT_EQ(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);

@@ -137,6 +137,7 @@ TEST_F(EditTest, MouseSelectsAndTheCaretFollows) {
     GetCaretPos(&caret);
     EXPECT_EQ(caret.x, x7);
     // The selection shows in the highlight colour while the field has the focus.
+    Pump();
     int lit = 0, litOutside = 0;
     for (int x = 0; x < 190; ++x)
         for (int y = 0; y < 15; ++y)
