@@ -1,6 +1,9 @@
 // pelmo-rc: compiles a resource script into C++ data.
 //   pelmo-rc SCRIPT -o OUT.cpp -f FUNCTION [-I DIR]...
 // Files the script names are looked up beside it, then in each -I folder in turn.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,7 +14,13 @@
 
 namespace {
 
+// Scripts, icons and bitmaps are small regular files; a device, a pipe or anything
+// huge is refused rather than read without end.
+constexpr off_t kMaxFile = 16 << 20;
+
 bool ReadWhole(const std::string& path, std::string* out) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFile) return false;
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     std::ostringstream s;
@@ -50,7 +59,8 @@ int main(int argc, char** argv) {
     if (script.empty() || out.empty() || function.empty()) return Usage();
     std::string text;
     if (!ReadWhole(script, &text)) {
-        std::fprintf(stderr, "pelmo-rc: cannot read %s\n", script.c_str());
+        std::fprintf(stderr, "pelmo-rc: cannot read %s (a regular file of at most 16 MiB)\n",
+                     script.c_str());
         return 1;
     }
     size_t slash = script.rfind('/');
@@ -68,7 +78,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Written aside and renamed, so a build cut short never leaves half a file behind.
-    std::string tmp = out + ".tmp";
+    std::string tmp = out + "." + std::to_string(getpid()) + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         f << pelmo::rc::EmitCpp(resources, function);
