@@ -26,3 +26,11 @@ typedef INITCOMMONCONTROLSEX* LPINITCOMMONCONTROLSEX;
 // Both register every control class there is (RegisterControlClasses).
 void WINAPI InitCommonControls();
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
+
+// ---- date-time picker ----------------------------------------------------------------
+#define DTM_FIRST 0x1000
+#define DTM_GETSYSTEMTIME (DTM_FIRST + 1)
+#define DTM_SETSYSTEMTIME (DTM_FIRST + 2)
+#define GDT_ERROR (-1)
+#define GDT_VALID 0
+#define GDT_NONE 1

@@ -7,6 +7,7 @@
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
+IMPLEMENT_DYNAMIC(CUserException, CException)
 IMPLEMENT_DYNAMIC(CResourceException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
@@ -122,6 +123,8 @@ BOOL CArchiveException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpC
 void AfxThrowMemoryException() { throw new CMemoryException; }
 
 void AfxThrowNotSupportedException() { throw new CNotSupportedException; }
+
+void AfxThrowUserException() { throw new CUserException; }
 
 void AfxThrowResourceException() { throw new CResourceException; }
 

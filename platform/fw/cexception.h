@@ -30,6 +30,11 @@ class CNotSupportedException : public CException {
     DECLARE_DYNAMIC(CNotSupportedException)
 };
 
+// A user's input was refused and the user has already been told (data validation).
+class CUserException : public CException {
+    DECLARE_DYNAMIC(CUserException)
+};
+
 // A kernel object (mutex, event, thread) could not be created.
 class CResourceException : public CException {
     DECLARE_DYNAMIC(CResourceException)
@@ -99,6 +104,7 @@ public:
 
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
+[[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, LPCTSTR fileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCTSTR archiveName = nullptr);

@@ -95,6 +95,23 @@ CTime::CTime(int year, int month, int day, int hour, int min, int sec, int dst) 
     m_time = t == static_cast<time_t>(-1) ? 0 : t;
 }
 
+CTime::CTime(const SYSTEMTIME& time, int dst)
+    : CTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, dst) {}
+
+BOOL CTime::GetAsSystemTime(SYSTEMTIME& time) const {
+    struct tm tm {};
+    if (GetLocalTm(&tm) == nullptr || tm.tm_year + 1900 < 1601) return FALSE;
+    time.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    time.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    time.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+    time.wDay = static_cast<WORD>(tm.tm_mday);
+    time.wHour = static_cast<WORD>(tm.tm_hour);
+    time.wMinute = static_cast<WORD>(tm.tm_min);
+    time.wSecond = static_cast<WORD>(tm.tm_sec);
+    time.wMilliseconds = 0;
+    return TRUE;
+}
+
 CTime CTime::GetCurrentTime() { return CTime(PelmoCalendarTime()); }
 
 struct tm* CTime::GetLocalTm(struct tm* out) const {

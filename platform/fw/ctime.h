@@ -57,6 +57,10 @@ public:
     CTime(time_t time) : m_time(time) {}
     // Local calendar time; dst -1 lets the host decide whether summer time applies.
     CTime(int year, int month, int day, int hour, int min, int sec, int dst = -1);
+    // A local date and time; the milliseconds are dropped.
+    CTime(const SYSTEMTIME& time, int dst = -1);
+    // FALSE for a time before 1601 or one the calendar cannot show.
+    BOOL GetAsSystemTime(SYSTEMTIME& time) const;
 
     static CTime GetCurrentTime();
 

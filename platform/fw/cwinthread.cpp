@@ -91,7 +91,12 @@ int CWinThread::Run() {
     }
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWinThread::PreTranslateMessage(MSG* msg) {
+    // The framework windows from the message's window up to the main window translate it
+    // first (a dialog's keyboard navigation).
+    CWnd* main = AfxGetMainWnd();
+    return CWnd::WalkPreTranslateTree(main != nullptr ? main->m_hWnd : nullptr, msg);
+}
 
 BOOL CWinThread::PumpMessage() {
     // WM_QUIT (0) and a failed wait (-1) both end the loop.

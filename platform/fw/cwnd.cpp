@@ -147,6 +147,11 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
 
 const MSG* AfxGetCurrentMessage() { return &t_lastMsg; }
 
+HWND& AfxLockoutNotifyWindow() {
+    static thread_local HWND window = nullptr;
+    return window;
+}
+
 void AfxHookWindowCreate(CWnd* wnd) {
     if (t_hookUsers++ == 0) t_hook = ::SetWindowsHookExA(WH_CBT, &AfxCbtFilterHook, nullptr, 0);
     t_wndInit = wnd;
@@ -373,6 +378,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (control == nullptr) {
         code = CN_COMMAND;  // a menu command or an accelerator
     } else {
+        // Set by UpdateData: what the exchange itself changes is no command.
+        if (AfxLockoutNotifyWindow() == m_hWnd) return TRUE;
         // The control's own object has the first word.
         if (ReflectLastMsg(control)) return TRUE;
     }
@@ -462,12 +469,12 @@ BOOL AfxPumpMessage() {
     return TRUE;
 }
 
-BOOL CWnd::ContinueModal() { return m_bInModalLoop; }
+BOOL CWnd::ContinueModal() { return m_bContinueModal; }
 
 void CWnd::EndModalLoop(int result) {
     m_nModalResult = result;
-    if (m_bInModalLoop) {
-        m_bInModalLoop = FALSE;
+    if (m_bContinueModal) {
+        m_bContinueModal = FALSE;
         // Wakes the loop if it waits for a message.
         ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
     }
@@ -500,8 +507,7 @@ int CWnd::RunModalLoop(DWORD flags) {
     bool idle = true;
     LONG idleCount = 0;
     bool showIdle = (flags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
-    m_bInModalLoop = TRUE;
-    m_nModalResult = -1;
+    m_bContinueModal = TRUE;
     IdleFilter filter;
     MSG msg;
     for (;;) {
@@ -524,11 +530,11 @@ int CWnd::RunModalLoop(DWORD flags) {
                 // The loop that owns the quit gets it too.
                 ::GetMessageA(&msg, nullptr, 0, 0);
                 ::PostQuitMessage(static_cast<int>(msg.wParam));
-                m_bInModalLoop = FALSE;
+                m_bContinueModal = FALSE;
                 return -1;
             }
             if (!AfxPumpMessage()) {
-                m_bInModalLoop = FALSE;
+                m_bContinueModal = FALSE;
                 return -1;
             }
             if (showIdle && (msg.message == 0x0118 || msg.message == WM_SYSKEYDOWN)) {
@@ -537,7 +543,7 @@ int CWnd::RunModalLoop(DWORD flags) {
                 showIdle = false;
             }
             if (!::IsWindow(self)) {
-                m_bInModalLoop = FALSE;
+                m_bContinueModal = FALSE;
                 return m_nModalResult;
             }
             if (!ContinueModal()) return m_nModalResult;

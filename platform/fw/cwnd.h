@@ -286,7 +286,7 @@ protected:
     // The procedure the framework's replaced: default processing goes there.
     WNDPROC m_pfnSuper = nullptr;
     // RunModalLoop's state.
-    BOOL m_bInModalLoop = FALSE;
+    BOOL m_bContinueModal = FALSE;
     int m_nModalResult = 0;
 
     DECLARE_MESSAGE_MAP()
@@ -315,6 +315,9 @@ const MSG* AfxGetCurrentMessage();
 // The framework's message box: owner the active window of the application, caption the
 // application's name. Returns the button chosen.
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The window whose control notifications are ignored while UpdateData runs (the
+// controls' own changes must not come back as commands), per thread.
+HWND& AfxLockoutNotifyWindow();
 // Pumps one message through the framework (the thread's PreTranslateMessage, then the
 // windows'); FALSE on WM_QUIT, which stays for the loop that owns it.
 BOOL AfxPumpMessage();

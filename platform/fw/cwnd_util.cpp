@@ -104,7 +104,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     } else if (around != nullptr && ::IsWindowVisible(around) && !::IsIconic(around)) {
         ::GetWindowRect(around, &area);
     } else {
-        ::GetClientRect(::GetDesktopWindow(), &area);
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     }
     const int width = self.right - self.left;
     const int height = self.bottom - self.top;
@@ -113,7 +113,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     if (!(GetStyle() & WS_CHILD)) {
         // Keep it on the screen.
         RECT screen{};
-        ::GetClientRect(::GetDesktopWindow(), &screen);
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
         if (x + width > screen.right) x = screen.right - width;
         if (y + height > screen.bottom) y = screen.bottom - height;
         if (x < screen.left) x = screen.left;

@@ -127,6 +127,19 @@ struct RECT {
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
 
+// A calendar date and time of day (month 1-12, day of week 0 = Sunday).
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+
 // Error codes (GetLastError) the stand-in reports.
 #define ERROR_SUCCESS 0L
 #define ERROR_INVALID_FUNCTION 1L
