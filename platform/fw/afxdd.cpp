@@ -83,7 +83,7 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
             AfxMessageBox(AFX_TEXT_PARSE_INT);
             dx->Fail();
         }
-        value = static_cast<int>(parsed);
+        dx->Store(value, static_cast<int>(parsed));
     } else {
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);
@@ -99,7 +99,7 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value) {
             AfxMessageBox(AFX_TEXT_PARSE_UINT);
             dx->Fail();
         }
-        value = static_cast<UINT>(parsed);
+        dx->Store(value, static_cast<UINT>(parsed));
     } else {
         char text[16];
         std::snprintf(text, sizeof text, "%u", value);
@@ -110,7 +110,7 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value) {
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
     HWND control = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate)
-        value = TextOf(control);
+        dx->Store(value, TextOf(control));
     else
         SetTextIfChanged(control, value);
 }
@@ -134,7 +134,7 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value) {
     if (dx->m_bSaveAndValidate) {
         if (::SendMessageA(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) ==
             GDT_VALID)
-            value = CTime(time);
+            dx->Store(value, CTime(time));
     } else if (value.GetAsSystemTime(time)) {
         ::SendMessageA(control, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
     }
@@ -143,7 +143,7 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value) {
 void DDX_Check(CDataExchange* dx, int id, int& value) {
     HWND control = dx->PrepareCtrl(id);
     if (dx->m_bSaveAndValidate)
-        value = static_cast<int>(::SendMessageA(control, BM_GETCHECK, 0, 0));
+        dx->Store(value, static_cast<int>(::SendMessageA(control, BM_GETCHECK, 0, 0)));
     else
         ::SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }

@@ -4,6 +4,9 @@
 // (an edit's text selected) and throws CUserException, which UpdateData catches.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "platform/fw/cexception.h"
 #include "platform/fw/cstring.h"
 #include "platform/fw/ctime.h"
@@ -20,10 +23,25 @@ public:
     // Focus (and selection) back on the last prepared control; throws CUserException.
     [[noreturn]] void Fail();
 
+    // Stores a value read from a control into its member, remembering the old one: a
+    // failure later in the same exchange puts every member back (Rollback).
+    template <class T>
+    void Store(T& member, const T& value) {
+        m_undo.emplace_back([&member, old = member] { member = old; });
+        member = value;
+    }
+    void Rollback() {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) (*it)();
+        m_undo.clear();
+    }
+
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
     HWND m_hWndLastControl = nullptr;
     BOOL m_bEditLastControl = FALSE;
+
+private:
+    std::vector<std::function<void()>> m_undo;
 };
 
 // The framework's warning texts.

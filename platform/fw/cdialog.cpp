@@ -150,11 +150,13 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
         DoDataExchange(&dx);
         ok = TRUE;
     } catch (CUserException* e) {
-        // The user has been told already.
+        // The user has been told already; what the exchange stored before is undone.
+        dx.Rollback();
         e->Delete();
     } catch (CException* e) {
         char text[256] = "An unsupported operation was attempted.";
         e->GetErrorMessage(text, sizeof text);
+        dx.Rollback();
         AfxMessageBox(text, MB_ICONEXCLAMATION);
         e->Delete();
     }

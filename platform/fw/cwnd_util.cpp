@@ -209,6 +209,17 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
         owner = main != nullptr ? main->m_hWnd : nullptr;
     }
     if (owner != nullptr) owner = CWnd::GetSafeOwner_(owner, nullptr);
+    // A box without an icon gets the framework's: a warning for OK boxes, a question
+    // for Yes/No ones.
+    if ((type & MB_ICONMASK) == 0) {
+        switch (type & MB_TYPEMASK) {
+            case MB_OK:
+            case MB_OKCANCEL: type |= MB_ICONEXCLAMATION; break;
+            case MB_YESNO:
+            case MB_YESNOCANCEL: type |= MB_ICONQUESTION; break;
+            default: break;
+        }
+    }
     LPCTSTR caption = AfxGetAppName();
     return ::MessageBoxA(owner, text, caption != nullptr ? caption : "", type);
 }
