@@ -4,6 +4,7 @@
 // items, WM_NOTIFY's header).
 #pragma once
 
+#include "platform/kernel/resource.h"
 #include "platform/kernel/wintypes.h"
 #include "platform/user/window_api.h"
 

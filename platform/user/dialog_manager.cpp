@@ -144,6 +144,13 @@ void SetDialogFocus(HWND dialog, HWND control) {
     if (State* state = GetState(dialog)) state->focus = control;
     CheckDefaultButton(dialog, control);
     SetFocus(control);
+    // Controls redraw themselves at once when they gain the focus or lose the default
+    // frame; while the dialog has yet to paint (it is just showing) its background would
+    // cover them again, so they paint once more after it.
+    RECT pending{};
+    if (!(GetWindowLongA(dialog, GWL_STYLE) & WS_CLIPCHILDREN) &&
+        GetUpdateRect(dialog, &pending, FALSE))
+        RedrawWindow(dialog, &pending, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 }  // namespace pelmo::user::dialog
@@ -280,6 +287,7 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl,
             if (first != nullptr && IsWindow(first) && IsChild(dialog, first)) target = first;
             s->focus = target;
             CheckDefaultButton(dialog, target);
+            // A hidden window cannot take the focus; it goes there when the dialog shows.
             if (IsWindowVisible(dialog) && target != nullptr) SetDialogFocus(dialog, target);
         } else {
             SaveFocus(dialog, s);
