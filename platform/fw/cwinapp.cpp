@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/controls/controls.h"
 #include "platform/settings/settings.h"
 #include "platform/user/user.h"
 
@@ -135,6 +136,8 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPTSTR cmdLine, int c
     app->m_hPrevInstance = prevInstance;
     app->m_lpCmdLine = cmdLine;
     app->m_nCmdShow = cmdShow;
+    // The control classes are the system's: there before the program's first window.
+    RegisterControlClasses();
     if (!app->InitApplication()) return -1;
     if (!app->InitInstance()) return app->ExitInstance();
     return app->Run();

@@ -65,6 +65,12 @@ END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
 public:
+    int presubclassed = 0;
+    void PreSubclassWindow() override {
+        // The window exists and its messages come here already.
+        EXPECT_NE(m_hWnd, nullptr);
+        ++presubclassed;
+    }
     int commands = 0;
     int updates = 0;
     LRESULT lastNotify = 0;
@@ -121,6 +127,7 @@ TEST_F(MapTest, MessagesReachTheHandlersOfTheWholeChain) {
     DerivedWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, "FwMapTest", "map", WS_POPUP, 10, 10, 100, 80, nullptr, nullptr));
     EXPECT_EQ(wnd.created, 1);  // WM_CREATE reached the base's handler
+    EXPECT_EQ(wnd.presubclassed, 1);
     EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
     // The window's own procedure was replaced, the class's kept for default processing.
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd.m_hWnd, GWLP_WNDPROC)), &AfxWndProc);
@@ -164,6 +171,7 @@ TEST_F(MapTest, SubclassingAnExistingWindowAndGivingItBack) {
     {
         DerivedWnd wnd;
         ASSERT_TRUE(wnd.SubclassWindow(hwnd));
+        EXPECT_EQ(wnd.presubclassed, 1);
         EXPECT_FALSE(DerivedWnd().SubclassWindow(hwnd));  // one object per window
         SendMessageA(hwnd, WM_TIMER, 3, 0);
         EXPECT_EQ(SendMessageA(hwnd, WM_USER + 2, 0, 0), 77);
