@@ -109,6 +109,7 @@ INT_PTR CDialog::DoModal() {
         (m_hWnd == nullptr || ::GetActiveWindow() == m_hWnd || ::GetActiveWindow() == nullptr))
         ::SetActiveWindow(owner);
     DestroyWindow();
+    if (m_hWndTop != nullptr) ::EnableWindow(m_hWndTop, TRUE);
     m_hWndTop = nullptr;
     return m_nModalResult;
 }

@@ -148,11 +148,30 @@ HWND CWnd::GetSafeOwner_(HWND parent, HWND* top) {
         CWnd* main = AfxGetMainWnd();
         owner = main != nullptr ? main->m_hWnd : nullptr;
     }
-    // The top-level window above it; a child window never owns a pop-up.
+    if (owner != nullptr && !::IsWindow(owner)) owner = nullptr;
+    // A pop-up is never owned by a child window: its top-level window owns it.
     while (owner != nullptr && (::GetWindowLongA(owner, GWL_STYLE) & WS_CHILD))
         owner = ::GetParent(owner);
-    if (top != nullptr) *top = nullptr;
-    if (owner != nullptr && !::IsWindow(owner)) owner = nullptr;
+    HWND topLevel = owner;
+    // Without a parent, the pop-up that is active over the main window (a dialog the
+    // main window opened) owns the new one, so that one disables the other in turn.
+    if (parent == nullptr && owner != nullptr) {
+        HWND active = ::GetActiveWindow();
+        for (HWND w = active; w != nullptr && w != owner; w = ::GetWindow(w, GW_OWNER)) {
+            if (::GetWindow(w, GW_OWNER) == owner) {
+                owner = active;
+                break;
+            }
+        }
+    }
+    if (top != nullptr) {
+        // The top-level window above the owner is disabled too when it is another one.
+        *top = nullptr;
+        if (topLevel != nullptr && topLevel != owner && ::IsWindowEnabled(topLevel)) {
+            *top = topLevel;
+            ::EnableWindow(topLevel, FALSE);
+        }
+    }
     return owner;
 }
 

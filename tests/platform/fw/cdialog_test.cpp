@@ -278,6 +278,35 @@ TEST_F(CDialogTest, TheSafeOwnerIsDisabledForTheDialogsLife) {
     EXPECT_TRUE(main.IsWindowEnabled());
     EXPECT_EQ(::GetActiveWindow(), main.m_hWnd);
 
+    // A dialog opened from that dialog, again without a parent, belongs to it: the first
+    // one is disabled under the second, the main window stays disabled throughout.
+    TestDialog outer;
+    HWND innerOwner = nullptr;
+    BOOL outerEnabledInside = -1, mainEnabledInside = -1, outerEnabledAfter = -1;
+    outer.onIdle = [&](TestDialog& d, LONG count) {
+        if (count != 0) return false;
+        TestDialog inner;
+        inner.onIdle = [&](TestDialog& in, LONG) {
+            innerOwner = ::GetWindow(in.m_hWnd, GW_OWNER);
+            outerEnabledInside = d.IsWindowEnabled();
+            mainEnabledInside = main.IsWindowEnabled();
+            in.EndDialog(IDOK);
+            return false;
+        };
+        EXPECT_EQ(inner.DoModal(), IDOK);
+        outerEnabledAfter = d.IsWindowEnabled();
+        EXPECT_FALSE(main.IsWindowEnabled());
+        d.EndDialog(IDCANCEL);
+        return false;
+    };
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    EXPECT_NE(innerOwner, nullptr);
+    EXPECT_NE(innerOwner, main.m_hWnd);
+    EXPECT_EQ(outerEnabledInside, FALSE);
+    EXPECT_EQ(mainEnabledInside, FALSE);
+    EXPECT_EQ(outerEnabledAfter, TRUE);
+    EXPECT_TRUE(main.IsWindowEnabled());
+
     // The main window's own dialog has no owner at all.
     TestDialog panel;
     app.m_pMainWnd = &panel;
