@@ -221,7 +221,12 @@ TEST_F(DialogTest, ControlsLieWhereTheFontsBaseUnitsPutThemInTemplateOrder) {
               seen.messages.end());
     EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), IDOK);
     EXPECT_EQ(HIWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), DC_HASDEFID);
+    // The dialog's font goes with it.
+    const HFONT font = seen.lastFont;
+    EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
     DestroyWindow(dialog);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_FALSE(IsWindow(GetDlgItem(owner, 30)));
     DestroyWindow(owner);
 }
 
