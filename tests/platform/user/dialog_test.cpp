@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/dialog.h"
 #include "platform/user/input.h"
 #include "platform/user/user.h"
+#include "res/resources.h"
 #include "tests/support/dialog_template.h"
 
 namespace {
@@ -322,6 +324,29 @@ TEST_F(DialogTest, BadTemplatesAndMissingClassesMakeNoDialog) {
               nullptr);
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, t.Build(), nullptr, RecordingDlgProc, 0), -1);
     EXPECT_EQ(FindWindowA("#32770", "x"), nullptr);  // nothing left behind
+}
+
+INT_PTR CALLBACK EndAtInit(HWND dialog, UINT msg, WPARAM, LPARAM lp) {
+    if (msg != WM_INITDIALOG) return FALSE;
+    EndDialog(dialog, lp);
+    return TRUE;
+}
+
+TEST_F(DialogTest, ByResourceIdThroughFindResource) {
+    pelmo::res::RegisterResources();
+    RegisterControlClasses();
+    // Ended inside WM_INITDIALOG: the loop returns at once with the result.
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_MANUAL), nullptr, EndAtInit, 77), 77);
+    HWND dialog =
+        CreateDialogParamA(nullptr, MAKEINTRESOURCE(IDD_MANUAL), nullptr, RecordingDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    char title[16] = {};
+    GetWindowTextA(dialog, title, sizeof title);
+    EXPECT_STREQ(title, "Manual");
+    EXPECT_NE(GetDlgItem(dialog, IDC_FREQUENCY), nullptr);
+    DestroyWindow(dialog);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(999), nullptr, EndAtInit, 0), -1);
+    EXPECT_EQ(CreateDialogParamA(nullptr, "NOSUCHDIALOG", nullptr, EndAtInit, 0), nullptr);
 }
 
 TEST_F(DialogTest, ItemHelpersReadAndWriteControls) {
