@@ -158,6 +158,10 @@ protected:
             wc.lpfnWndProc = PickerProc;
             wc.lpszClassName = "PelmoTestPicker";
             RegisterClassA(&wc);
+            WNDCLASSA main{};
+            main.lpfnWndProc = DefWindowProcA;
+            main.lpszClassName = "PelmoTestMain";
+            RegisterClassA(&main);
         }
         previous =
             PelmoSetMessageBoxHandler([this](HWND owner, const char* text, const char*, UINT type) {
@@ -263,8 +267,8 @@ TEST_F(CDialogTest, RefusedInputWarnsAndKeepsTheDialogOpen) {
 TEST_F(CDialogTest, TheSafeOwnerIsDisabledForTheDialogsLife) {
     CWinApp app("PelmoDialogTest");
     CWnd main;
-    ASSERT_TRUE(main.CreateEx(0, "#32770", "main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                              nullptr));
+    ASSERT_TRUE(main.CreateEx(0, "PelmoTestMain", "main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr));
     app.m_pMainWnd = &main;
     TestDialog dlg;  // no parent: the main window owns it
     dlg.onIdle = [&](TestDialog& d, LONG) {
