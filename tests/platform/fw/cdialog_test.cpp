@@ -405,6 +405,22 @@ TEST_F(CDialogTest, KeyboardAndMouseReachControlsAndHandlers) {
     EXPECT_EQ(dlg.drawn.states.back() & ODS_SELECTED, 0u);
 }
 
+TEST_F(CDialogTest, QuitEndsTheModalLoopAndStaysForTheOuterLoop) {
+    TestDialog dlg;
+    dlg.onIdle = [](TestDialog&, LONG) {
+        PostQuitMessage(3);
+        return false;
+    };
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u);
+    // A template that cannot be found makes no dialog at all.
+    CDialog missing(static_cast<UINT>(4321));
+    EXPECT_EQ(missing.DoModal(), -1);
+}
+
 TEST_F(CDialogTest, RunTimeClassesAndDynamicCreation) {
     EXPECT_TRUE(RUNTIME_CLASS(CDialog)->IsDerivedFrom(RUNTIME_CLASS(CWnd)));
     EXPECT_TRUE(RUNTIME_CLASS(CButton)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
