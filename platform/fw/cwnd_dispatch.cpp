@@ -70,9 +70,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resultO
             break;
         case AfxSig_v_u: (this->*As<afxpmf::v_u>(pfn))(static_cast<UINT>(wParam)); break;
         case AfxSig_v_u_u_SB:
+            // The sender is often a trackbar or up-down, not a scroll bar: the handler gets
+            // its window object under the scroll bar's type, as the signature has it, and
+            // casts it to what it knows the control to be.
             (this->*As<afxpmf::v_u_u_SB>(pfn))(
                 LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam)),
-                static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+                reinterpret_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
             break;
         case AfxSig_v_u_i_i:
             (this->*As<afxpmf::v_u_i_i>(pfn))(static_cast<UINT>(wParam), Low(lParam), High(lParam));
