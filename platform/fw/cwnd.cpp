@@ -344,12 +344,14 @@ LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
 
 void CWnd::OnHScroll(UINT, UINT, CScrollBar* bar) {
-    if (bar != nullptr && ReflectLastMsg(bar->m_hWnd)) return;
+    // bar is any control's object (see the dispatch), read as the window it is.
+    if (bar != nullptr && ReflectLastMsg(reinterpret_cast<CWnd*>(bar)->m_hWnd)) return;
     Default();
 }
 
 void CWnd::OnVScroll(UINT, UINT, CScrollBar* bar) {
-    if (bar != nullptr && ReflectLastMsg(bar->m_hWnd)) return;
+    // bar is any control's object (see the dispatch), read as the window it is.
+    if (bar != nullptr && ReflectLastMsg(reinterpret_cast<CWnd*>(bar)->m_hWnd)) return;
     Default();
 }
 
