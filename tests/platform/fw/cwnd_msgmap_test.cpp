@@ -226,6 +226,11 @@ TEST_F(MapTest, ControlsGetTheirReflectedNotificationsFirst) {
     parent.SendMessage(WM_COMMAND, MAKEWPARAM(42, BN_DOUBLECLICKED),
                        reinterpret_cast<LPARAM>(child.m_hWnd));
     EXPECT_EQ(parent.commands, 0);  // BN_DOUBLECLICKED is no ON_COMMAND
+    // A scroll message from a control that is no scroll bar reaches the default handler,
+    // which offers it to the control's object and then to the default processing.
+    EXPECT_EQ(parent.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0),
+                                 reinterpret_cast<LPARAM>(child.m_hWnd)),
+              0);
     parent.DestroyWindow();
     EXPECT_EQ(child.m_hWnd, nullptr);  // destroyed with its parent, object let go
 }
