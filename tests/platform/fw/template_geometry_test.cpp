@@ -26,7 +26,8 @@ struct Dialog {
     std::vector<Control> controls;  // template order
 };
 
-// The templates as their Parts give them (dialog units).
+// The templates as the program's dialogs are laid out (dialog units), written down here
+// apart from the resource script so that a slip in either shows.
 const std::vector<Dialog>& Templates() {
     static const std::vector<Dialog> all = {
         {IDD_PELMOTV_DIALOG,
