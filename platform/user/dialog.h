@@ -181,6 +181,9 @@ struct NMHDR {
 typedef NMHDR* LPNMHDR;
 
 // ---- creating and ending dialogs -------------------------------------------------------
+// A control's title given in the template as an ordinal (an icon's resource ID) reaches
+// the control's WM_CREATE as the window name "\xFF" followed by the ID's low and high
+// bytes.
 // The dialog is made from the template (classic or extended): its font gives the base
 // units, every control is created in template order at its mapped rectangle and gets
 // WM_SETFONT, then the dialog gets WM_INITDIALOG with `init`. Null when the template is

@@ -267,6 +267,16 @@ TEST_F(DialogTest, TabEnterAndEscapeNavigateAndPress) {
     std::vector<std::pair<int, int>> want = {
         {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}, {IDCANCEL, BN_CLICKED}};
     EXPECT_EQ(seen.commands, want);
+    // The close box (WM_CLOSE) is Cancel too; a disabled Cancel refuses both.
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    Pump(dialog);
+    EnableWindow(cancel, FALSE);
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    Key(VK_ESCAPE);
+    Pump(dialog);
+    EnableWindow(cancel, TRUE);
+    want.push_back({IDCANCEL, BN_CLICKED});
+    EXPECT_EQ(seen.commands, want);
     // Back on the edit, OK is the default again.
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
     EXPECT_EQ(GetWindowLongA(ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
