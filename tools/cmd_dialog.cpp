@@ -1,7 +1,8 @@
-// pelmo-tool dialog ID OUT.png: builds a dialog from the program's template on the
-// headless desktop and saves its picture, without the program logic behind it: the
-// controls show the template's texts; owner-drawn buttons are drawn as the program's
-// flat buttons look at rest; classes that do not exist yet show as labelled boxes.
+// pelmo-tool dialog ID OUT.png: the dialog manager builds the program's template on the
+// headless desktop and the dialog's window is saved as a picture, without the program
+// logic behind it: the controls show the template's texts; owner-drawn buttons are
+// drawn as the program's flat buttons look at rest; classes that do not exist yet show
+// as labelled boxes.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "platform/controls/controls.h"
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/png_writer.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/control_messages.h"
 #include "platform/user/resources.h"
@@ -150,7 +152,7 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// A class that does not exist yet: a sunken box with its class name.
+// A class that does not exist yet: a sunken box with its text, else its class name.
 LRESULT CALLBACK PlaceholderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
@@ -160,16 +162,29 @@ LRESULT CALLBACK PlaceholderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
         char text[256];
-        GetWindowTextA(hwnd, text, sizeof text);
+        if (GetWindowTextA(hwnd, text, sizeof text) == 0) GetClassNameA(hwnd, text, sizeof text);
         SetBkMode(hdc, TRANSPARENT);
         SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
-        HGDIOBJ old = SelectObject(hdc, g_font);
+        HGDIOBJ old =
+            SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
         DrawTextA(hdc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         SelectObject(hdc, old);
         EndPaint(hwnd, &ps);
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The dialog's procedure: only the owner-drawn buttons' drawing (HostProc's).
+INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_DRAWITEM) {
+        g_font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+        HostProc(hwnd, msg, wp, lp);
+        SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 int RunDialog(const std::vector<std::string>& args) {
@@ -195,68 +210,24 @@ int RunDialog(const std::vector<std::string>& args) {
         return 1;
     }
     RegisterControlClasses();
-
-    // The base units come from the template's font, as the dialog manager takes them.
-    HDC screen = CreateCompatibleDC(nullptr);
-    int height = -((d.points * 96 + 36) / 72);
-    g_font = CreateFontA(height, 0, 0, 0, d.weight, d.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                         d.face.c_str());
-    HGDIOBJ oldFont = SelectObject(screen, g_font);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(screen, &tm);
-    SIZE alphabet{};
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    GetTextExtentPoint32A(screen, letters, 52, &alphabet);
-    SelectObject(screen, oldFont);
-    DeleteDC(screen);
-    const int baseX = (alphabet.cx / 26 + 1) / 2, baseY = tm.tmHeight;
-    auto mapX = [&](int v) { return (v * baseX + 2) / 4; };
-    auto mapY = [&](int v) { return (v * baseY + 4) / 8; };
-
-    DWORD style = d.style & ~(DS_SETFONT | DS_MODALFRAME | 0xFFFFu) & ~WS_VISIBLE;
-    DWORD exStyle = d.exStyle | ((d.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    RECT wr{0, 0, mapX(d.cx), mapY(d.cy)};
-    AdjustWindowRectEx(&wr, style, FALSE, exStyle);
-    int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    pelmo::display::ScopedHeadlessDisplay display(w, h);
-
-    WNDCLASSA host{};
-    host.lpfnWndProc = HostProc;
-    host.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    host.lpszClassName = "PelmoToolDialog";
-    RegisterClassA(&host);
-    WNDCLASSA ph{};
-    ph.lpfnWndProc = PlaceholderProc;
-    ph.lpszClassName = "PelmoToolPlaceholder";
-    RegisterClassA(&ph);
-
-    HWND dlg = CreateWindowExA(exStyle, "PelmoToolDialog", d.caption.c_str(), style, 0, 0, w, h,
-                               nullptr, nullptr, nullptr, nullptr);
-    if (!dlg) {
-        std::fprintf(stderr, "pelmo-tool dialog: cannot create the window\n");
-        return 1;
-    }
-    SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+    // A class that does not exist yet stands in as a labelled box of that name.
     for (const Item& it : d.items) {
         WNDCLASSA info{};
-        bool known = GetClassInfoA(nullptr, it.cls.c_str(), &info);
-        std::string text = it.text;
-        LPCSTR name = text.c_str();
-        if (text.size() == 3 && text[0] == '\xFF')
-            name = MAKEINTRESOURCE(static_cast<unsigned char>(text[1]) |
-                                   static_cast<unsigned char>(text[2]) << 8);
-        HWND c = CreateWindowExA(
-            it.exStyle, known ? it.cls.c_str() : "PelmoToolPlaceholder",
-            known ? name : it.cls.c_str(), known ? it.style : (it.style & 0xFFFF0000u), mapX(it.x),
-            mapY(it.y), mapX(it.cx), mapY(it.cy), dlg,
-            reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr, nullptr);
-        if (!c) {
-            std::fprintf(stderr, "pelmo-tool dialog: cannot create control %d (%s)\n", it.id,
-                         it.cls.c_str());
-            return 1;
-        }
-        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+        if (GetClassInfoA(nullptr, it.cls.c_str(), &info)) continue;
+        WNDCLASSA ph{};
+        ph.lpfnWndProc = PlaceholderProc;
+        ph.lpszClassName = it.cls.c_str();
+        RegisterClassA(&ph);
     }
+
+    pelmo::display::ScopedHeadlessDisplay display(1024, 768);
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCE(id), nullptr, DialogProc, 0);
+    if (!dlg) {
+        std::fprintf(stderr, "pelmo-tool dialog: the dialog manager cannot build template %ld\n",
+                     id);
+        return 1;
+    }
+    g_font = reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0));
     if (HICON icon = LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME))) {
         SendMessageA(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageA(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -266,12 +237,23 @@ int RunDialog(const std::vector<std::string>& args) {
     UpdateWindow(dlg);
     MSG m;
     for (int i = 0; i < 100000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (m.message == WM_TIMER) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
-    bool ok = display.desktop().Screenshot(args[1]);
+    // The picture is the dialog's window, frame included.
+    RECT wr;
+    GetWindowRect(dlg, &wr);
+    auto screen = display.desktop().Capture();
+    RECT clip{0, 0, screen->width(), screen->height()};
+    IntersectRect(&wr, &wr, &clip);
+    bool ok = !IsRectEmpty(&wr);
+    if (ok) {
+        std::lock_guard lock(screen->mutex());
+        ok = pelmo::gdi::SavePng(screen->row(wr.top) + wr.left, wr.right - wr.left,
+                                 wr.bottom - wr.top, screen->stride(), args[1]);
+    }
     DestroyWindow(dlg);
-    DeleteObject(g_font);
     if (!ok) {
         std::fprintf(stderr, "pelmo-tool dialog: cannot write %s\n", args[1].c_str());
         return 1;
