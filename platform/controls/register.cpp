@@ -11,6 +11,8 @@ const pelmo::controls::ControlClass kClasses[] = {
     {"Button", pelmo::controls::ButtonProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
     {"Static", pelmo::controls::StaticProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
     {"Edit", pelmo::controls::EditProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
+    {"msctls_updown32", pelmo::controls::UpDownProc, CS_GLOBALCLASS},
+    {"msctls_trackbar32", pelmo::controls::TrackbarProc, CS_GLOBALCLASS},
 };
 
 }  // namespace
