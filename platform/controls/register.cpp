@@ -13,6 +13,9 @@ const pelmo::controls::ControlClass kClasses[] = {
     {"Edit", pelmo::controls::EditProc, CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS},
     {"msctls_updown32", pelmo::controls::UpDownProc, CS_GLOBALCLASS},
     {"msctls_trackbar32", pelmo::controls::TrackbarProc, CS_GLOBALCLASS},
+    {"SysHeader32", pelmo::controls::HeaderProc, CS_DBLCLKS | CS_GLOBALCLASS},
+    {"SysListView32", pelmo::controls::ListViewProc, CS_DBLCLKS | CS_GLOBALCLASS},
+    {"SysDateTimePick32", pelmo::controls::DateTimeProc, CS_GLOBALCLASS},
 };
 
 }  // namespace

@@ -189,6 +189,7 @@ protected:
         return screen.desktop().PixelAt(p.x, p.y);
     }
     void Shot(const std::string& name) {
+        Pump();
         const char* dir = std::getenv("PELMO_SHOTS");
         if (dir) screen.desktop().Screenshot(std::string(dir) + "/" + name + ".png");
     }
