@@ -16,6 +16,9 @@ const pelmo::controls::ControlClass kClasses[] = {
     {"SysHeader32", pelmo::controls::HeaderProc, CS_DBLCLKS | CS_GLOBALCLASS},
     {"SysListView32", pelmo::controls::ListViewProc, CS_DBLCLKS | CS_GLOBALCLASS},
     {"SysDateTimePick32", pelmo::controls::DateTimeProc, CS_GLOBALCLASS},
+    {"ListBox", pelmo::controls::ListBoxProc, CS_DBLCLKS | CS_GLOBALCLASS},
+    {"ComboBox", pelmo::controls::ComboBoxProc, CS_DBLCLKS | CS_GLOBALCLASS},
+    {"ComboLBox", pelmo::controls::ComboListProc, CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS},
 };
 
 }  // namespace
