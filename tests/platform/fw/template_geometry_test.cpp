@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/commctrl.h"
 #include "platform/controls/controls.h"
 #include "platform/display/display.h"
 #include "platform/fw/afx.h"
@@ -155,10 +156,38 @@ protected:
         GetClientRect(&client);
         EXPECT_EQ(client.Width(), Map(want.cx, base.cx, 4));
         EXPECT_EQ(client.Height(), Map(want.cy, base.cy, 8));
-        size_t i = 0;
+        std::vector<HWND> children;
         for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
-             child = ::GetWindow(child, GW_HWNDNEXT), ++i) {
-            ASSERT_LT(i, want.controls.size());
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        ASSERT_EQ(children.size(), want.controls.size());
+        std::vector<CRect> expected;
+        for (const Control& c : want.controls)
+            expected.emplace_back(Map(c.x, base.cx, 4), Map(c.y, base.cy, 8),
+                                  Map(c.x + c.cx, base.cx, 4), Map(c.y + c.cy, base.cy, 8));
+        // An up-down with UDS_ALIGNRIGHT takes the right end of its buddy's place, as on
+        // the classic platform: the buddy gives up that room less the border they share.
+        for (size_t k = 1; k < children.size(); ++k) {
+            HWND ud = children[k];
+            char cls[64] = {};
+            ::GetClassNameA(ud, cls, sizeof cls);
+            if (std::string(cls) != "msctls_updown32" ||
+                !(::GetWindowLongA(ud, GWL_STYLE) & UDS_ALIGNRIGHT) ||
+                reinterpret_cast<HWND>(::SendMessageA(ud, UDM_GETBUDDY, 0, 0)) != children[k - 1])
+                continue;
+            CRect& u = expected[k];
+            CRect& b = expected[k - 1];
+            LONG ex = ::GetWindowLongA(children[k - 1], GWL_EXSTYLE);
+            int overlap = (ex & WS_EX_CLIENTEDGE)                                      ? 2
+                          : (::GetWindowLongA(children[k - 1], GWL_STYLE) & WS_BORDER) ? 1
+                                                                                       : 0;
+            int w = u.Width();
+            u = CRect(b.right - w, b.top, b.right, b.bottom);
+            b.right = u.left + overlap;
+        }
+        size_t i = 0;
+        for (; i < children.size(); ++i) {
+            HWND child = children[i];
             const Control& c = want.controls[i];
             char cls[64] = {};
             ::GetClassNameA(child, cls, sizeof cls);
@@ -167,8 +196,7 @@ protected:
             CRect r;
             ::GetWindowRect(child, &r);
             ScreenToClient(&r);
-            EXPECT_EQ(r, CRect(Map(c.x, base.cx, 4), Map(c.y, base.cy, 8),
-                               Map(c.x + c.cx, base.cx, 4), Map(c.y + c.cy, base.cy, 8)))
+            EXPECT_EQ(r, expected[i])
                 << "control " << i << " (" << c.className << " " << c.id << ") at " << r.left << ","
                 << r.top << "-" << r.right << "," << r.bottom;
         }
