@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include "tests/platform/controls/controls_fixture.h"
+#include "res/compiler/rc_compiler.h"
 #include "platform/user/resources.h"
 #include "res/resources.h"
 
@@ -77,4 +80,30 @@ TEST_F(StaticTest, IconFromTheTemplatesOrdinal) {
         EXPECT_EQ(SendMessageA(s, STM_SETICON, 0, 0), reinterpret_cast<LRESULT>(icon));
         DestroyWindow(s);
     }
+}
+
+// The whole road of an icon control: the script's ICON statement, the compiler's
+// ordinal title, the dialog manager's window name, the static's LoadIcon.
+TEST_F(StaticTest, IconControlOfACompiledTemplate) {
+    pelmo::res::RegisterResources();
+    std::vector<pelmo::rc::Resource> out;
+    std::string error;
+    ASSERT_TRUE(pelmo::rc::Compile(
+        "1 DIALOGEX 0, 0, 100, 60\nSTYLE WS_POPUP | WS_VISIBLE\nFONT 8, \"MS Sans Serif\"\n"
+        "BEGIN\n    ICON 128, 7, 10, 10, 0, 0\nEND\n",
+        "t.rc", [](const std::string&, std::string*) { return false; }, &out, &error))
+        << error;
+    std::vector<DWORD> aligned((out[0].data.size() + 3) / 4);
+    std::memcpy(aligned.data(), out[0].data.data(), out[0].data.size());
+    HWND dlg = CreateDialogIndirectParamA(
+        nullptr, reinterpret_cast<const DLGTEMPLATE*>(aligned.data()), nullptr, nullptr, 0);
+    ASSERT_TRUE(dlg);
+    HWND icon = GetDlgItem(dlg, 7);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0)),
+              LoadIconA(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME)));
+    RECT r;
+    GetClientRect(icon, &r);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXICON));
+    DestroyWindow(dlg);
 }
