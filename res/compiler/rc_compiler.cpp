@@ -10,61 +10,6 @@
 #include "platform/user/control_messages.h"
 #include "platform/user/window_api.h"
 
-// The common controls' styles the templates use, for as long as commctrl.h lacks them.
-#ifndef UDS_WRAP
-#define UDS_WRAP 0x0001
-#define UDS_SETBUDDYINT 0x0002
-#define UDS_ALIGNRIGHT 0x0004
-#define UDS_ALIGNLEFT 0x0008
-#define UDS_AUTOBUDDY 0x0010
-#define UDS_ARROWKEYS 0x0020
-#define UDS_HORZ 0x0040
-#define UDS_NOTHOUSANDS 0x0080
-#define UDS_HOTTRACK 0x0100
-#endif
-#ifndef TBS_AUTOTICKS
-#define TBS_AUTOTICKS 0x0001
-#define TBS_VERT 0x0002
-#define TBS_HORZ 0x0000
-#define TBS_TOP 0x0004
-#define TBS_BOTTOM 0x0000
-#define TBS_LEFT 0x0004
-#define TBS_RIGHT 0x0000
-#define TBS_BOTH 0x0008
-#define TBS_NOTICKS 0x0010
-#define TBS_ENABLESELRANGE 0x0020
-#define TBS_FIXEDLENGTH 0x0040
-#define TBS_NOTHUMB 0x0080
-#define TBS_TOOLTIPS 0x0100
-#endif
-#ifndef LVS_REPORT
-#define LVS_ICON 0x0000
-#define LVS_REPORT 0x0001
-#define LVS_SMALLICON 0x0002
-#define LVS_LIST 0x0003
-#define LVS_SINGLESEL 0x0004
-#define LVS_SHOWSELALWAYS 0x0008
-#define LVS_SORTASCENDING 0x0010
-#define LVS_SORTDESCENDING 0x0020
-#define LVS_SHAREIMAGELISTS 0x0040
-#define LVS_NOLABELWRAP 0x0080
-#define LVS_AUTOARRANGE 0x0100
-#define LVS_EDITLABELS 0x0200
-#define LVS_OWNERDATA 0x1000
-#define LVS_NOSCROLL 0x2000
-#define LVS_NOCOLUMNHEADER 0x4000
-#define LVS_NOSORTHEADER 0x8000
-#endif
-#ifndef DTS_UPDOWN
-#define DTS_UPDOWN 0x0001
-#define DTS_SHOWNONE 0x0002
-#define DTS_SHORTDATEFORMAT 0x0000
-#define DTS_LONGDATEFORMAT 0x0004
-#define DTS_TIMEFORMAT 0x0009
-#define DTS_APPCANPARSE 0x0010
-#define DTS_RIGHTALIGN 0x0020
-#endif
-
 namespace pelmo::rc {
 namespace {
 
