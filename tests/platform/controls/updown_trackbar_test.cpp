@@ -115,6 +115,10 @@ TEST_F(UpDownTest, AutoBuddyTakesThePreviousControlItsTextAndArrowKeys) {
     char text[32];
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_STREQ(text, "0");
+    Make(UPDOWN_CLASSA, UDS_HORZ, 160, 40, 36, 14, 1005);
+    Make(TRACKBAR_CLASSA, TBS_AUTOTICKS, 40, 80, 160, 30, 3);
+    Make(TRACKBAR_CLASSA, TBS_NOTICKS | TBS_BOTH, 40, 120, 160, 24, 4);
+    Shot("updown-trackbar");
 
     SetWindowTextA(edit, "1,250");
     SendMessageA(ud, UDM_SETRANGE32, 0, 5000);
