@@ -10,6 +10,7 @@
 #include "platform/display/display.h"
 #include "platform/fw/cwinapp.h"
 #include "platform/user/window_api.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc
 class PlacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-placement-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
+        dir = m_folder.Str();
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         app.SetRegistryKey("Pelmo Software");
         WNDCLASSA wc{};
@@ -30,15 +29,13 @@ protected:
         window = CreateWindowExA(WS_EX_DLGMODALFRAME, "Placed", "", WS_POPUP | WS_VISIBLE, 100, 50,
                                  436, 319, nullptr, nullptr, nullptr, nullptr);
     }
-    void TearDown() override {
-        DestroyWindow(window);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { DestroyWindow(window); }
     std::string Stored(const char* name = "MainFramePos") {
         return static_cast<LPCTSTR>(app.GetProfileString("Settings", name, "<none>"));
     }
     pelmo::display::ScopedHeadlessDisplay screen;  // a 1024 x 768 work area
     CWinApp app{"PelmoPlacementTest"};
+    TempFolder m_folder{"pelmo-placement"};
     std::string dir;
     HWND window = nullptr;
 };

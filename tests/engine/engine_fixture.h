@@ -16,6 +16,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "platform/vmm/virtual_pc.h"
+#include "tests/support/temp_folder.h"
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -25,9 +26,7 @@ protected:
     };
 
     void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-engine-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = m_folder.Str();
         PelmoOverrideCommandLine(("\"" + dir + "/PelmoCCD\"").c_str());
         previousBox = PelmoSetMessageBoxHandler([this](HWND, const char* text, const char*, UINT) {
             boxes.push_back(text);
@@ -42,8 +41,6 @@ protected:
         g_registerWindow = NULL;
         PelmoSetMessageBoxHandler(previousBox);
         PelmoOverrideCommandLine(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 
     void InstallMachine(const machine::MachineConfig& config) {
@@ -89,6 +86,8 @@ protected:
         }
         return true;
     }
+
+    TempFolder m_folder{"pelmo-engine"};
 
     std::string dir;
     std::vector<std::string> boxes;

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "hw/register_window.h"
 #include "machine/machine.h"
 #include "platform/vmm/virtual_pc.h"
 #include "tests/hw/fake_i2c_device.h"
+#include "tests/support/mapped_card.h"
 
 class ChipTest : public ::testing::Test {
 public:
@@ -24,13 +26,9 @@ public:
 
 protected:
     void SetUp() override {
-        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
-        machine::Machine& pc = pelmo::platform::VirtualPc();
-        ASSERT_FALSE(pc.Cards().empty());
-        card = pc.Cards()[0].get();
-        DWORD linear = pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize);
-        ASSERT_NE(linear, machine::Machine::kMapFailed);
-        window = reinterpret_cast<RegisterWindow*>(static_cast<uintptr_t>(linear));
+        mapped = std::make_unique<MappedCard>();
+        card = &mapped->Card();
+        window = mapped->Window();
         for (const auto& r : machine::CaptureCard::Registers()) {
             DWORD offset = r.offset, writable = r.writable;
             if (offset == machine::bt::I2C) continue;
@@ -58,10 +56,9 @@ protected:
                                   bus.ChipDrives((v >> 1) & 1, v & 1);
                                   c.Store(o, v);
                               });
-        g_registerWindow = window;
     }
 
-    void TearDown() override { g_registerWindow = NULL; }
+    void TearDown() override { mapped.reset(); }
 
     // Sets a register's contents as the chip would hold them, unlogged.
     void Hold(DWORD offset, DWORD value) { card->Store(offset, value); }
@@ -85,6 +82,7 @@ protected:
         return n;
     }
 
+    std::unique_ptr<MappedCard> mapped;
     machine::CaptureCard* card = nullptr;
     RegisterWindow* window = nullptr;
     std::vector<Access> log;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -228,8 +229,8 @@ Replay ReplayVcd(const std::string& path) {
 }
 
 TEST(CardI2cTest, TraceIsAVcdOfTheLines) {
-    char dir[] = "/tmp/card_i2c_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempFolder tmp("card-i2c");
+    const std::string dir = tmp.Str();
     std::string path = std::string(dir) + "/bus.vcd";
     uint64_t now = 1000;
     CardI2c bus(true, [&now] { return now += 10; });
@@ -256,7 +257,6 @@ TEST(CardI2cTest, TraceIsAVcdOfTheLines) {
     EXPECT_FALSE(bus.StartTrace(std::string(dir) + "/no/such/dir/bus.vcd", error));
     EXPECT_NE(error.find("no/such/dir"), std::string::npos);
     std::remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

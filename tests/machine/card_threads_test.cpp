@@ -14,6 +14,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/vmm/virtual_pc.h"
 #include "tests/machine/nominal_timing.h"
+#include "tests/support/mapped_card.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ std::pair<DmaBuffer, DmaBuffer> ProgramAndFrame(machine::PhysicalMemory& memory)
 }
 
 TEST(CardThreadsTest, PollingAndTuningAtOnce) {
-    pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
-    machine::Machine& pc = pelmo::platform::VirtualPc();
-    machine::CaptureCard& card = *pc.Cards()[0];
-    g_registerWindow = reinterpret_cast<RegisterWindow*>(
-        static_cast<uintptr_t>(pc.MapPhysToLinear(card.BaseAddress(), RegisterWindow::kSize)));
+    MappedCard mapped;
+    machine::Machine& pc = mapped.Pc();
     auto& memory = pc.Memory();
     auto [frame, program] = ProgramAndFrame(memory);
     ASSERT_TRUE(WriteDmaProgram(program, frame));
@@ -73,7 +71,6 @@ TEST(CardThreadsTest, PollingAndTuningAtOnce) {
     EXPECT_TRUE(pc.Video(0)->Dma().Error().empty()) << pc.Video(0)->Dma().Error();
     EXPECT_GE(pc.Video(0)->Dma().Passes(), 3u);
     EXPECT_EQ(pc.Video(0)->I2c().TunedFrequency(), 175191250);  // the last tuning
-    g_registerWindow = NULL;
 }
 
 // Waits (however slow the host) until done() holds; false after ten seconds.

@@ -11,19 +11,15 @@
 #include "machine/card_i2c.h"
 #include "machine/machine.h"
 #include "platform/vmm/virtual_pc.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/mapped_card.h"
 
 namespace {
 
 // The default machine, its card's registers mapped for the chip driver.
 class CardTunerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
-        machine::Machine& pc = pelmo::platform::VirtualPc();
-        g_registerWindow = reinterpret_cast<RegisterWindow*>(static_cast<uintptr_t>(
-            pc.MapPhysToLinear(pc.Cards()[0]->BaseAddress(), RegisterWindow::kSize)));
-    }
-    void TearDown() override { g_registerWindow = NULL; }
+    MappedCard m_card;
 
     static machine::CardI2c& Bus() { return pelmo::platform::VirtualPc().Video(0)->I2c(); }
 };
@@ -53,8 +49,8 @@ TEST_F(CardTunerTest, SetFrequencyTunesTheCard) {
 // carries the bytes the chip driver meant to send, each acknowledged.
 TEST_F(CardTunerTest, TraceDecodesToTheTunerBytes) {
     machine::CardI2c& bus = Bus();
-    char dir[] = "/tmp/card_tuner_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempFolder tmp("card-tuner");
+    const std::string dir = tmp.Str();
     const std::string path = std::string(dir) + "/bus.vcd";
 
     PelmoTuner tuner;
@@ -96,7 +92,6 @@ TEST_F(CardTunerTest, TraceDecodesToTheTunerBytes) {
     EXPECT_EQ(transfers, expected) << all;
     EXPECT_EQ(nacks, 0) << all;
     std::remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

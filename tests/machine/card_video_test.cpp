@@ -16,6 +16,7 @@
 #include "hw/chip_signal.h"
 #include "machine/machine.h"
 #include "platform/vmm/virtual_pc.h"
+#include "tests/support/mapped_card.h"
 
 namespace {
 
@@ -24,13 +25,11 @@ protected:
     virtual std::vector<machine::Station> Stations() { return machine::DefaultStations(); }
 
     void SetUp() override {
-        pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
-        machine::Machine& pc = pelmo::platform::VirtualPc();
-        card = pc.Cards()[0].get();
+        mapped = std::make_unique<MappedCard>();
+        machine::Machine& pc = mapped->Pc();
+        card = &mapped->Card();
         video = std::make_unique<machine::CardVideo>(*card, pc.Memory(), Stations(), true,
                                                      [this] { return now; });
-        g_registerWindow = reinterpret_cast<RegisterWindow*>(
-            static_cast<uintptr_t>(pc.MapPhysToLinear(card->BaseAddress(), RegisterWindow::kSize)));
         auto& memory = pc.Memory();
         uint32_t framePage = *memory.AllocatePages(169, 0, 0x100, memory.Pages() - 1, false);
         uint32_t programPage = *memory.AllocatePages(2, 0, 0x100, memory.Pages() - 1, false);
@@ -58,7 +57,7 @@ protected:
         capture.SetCapture(TRUE);
     }
     void TearDown() override {
-        g_registerWindow = NULL;
+        mapped.reset();
         video.reset();
         pelmo::platform::InstallVirtualPc(machine::DefaultMachineConfig());
     }
@@ -100,6 +99,7 @@ protected:
     }
 
     uint64_t now = 10000000000ull;
+    std::unique_ptr<MappedCard> mapped;
     machine::CaptureCard* card = nullptr;
     std::unique_ptr<machine::CardVideo> video;
     DmaBuffer frame{}, program{};

@@ -10,28 +10,13 @@
 #include <string>
 #include <vector>
 
-// The quoting the shell needs for a path.
-inline std::string ShellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
+#include "tests/support/tool_run.h"
 
 // What command printed on stdout (stderr dropped), and whether it exited with 0.
 inline bool RunCommand(const std::string& command, std::string* out) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return false;
-    out->clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ToolRun run = RunCommand(command, false);
+    *out = std::move(run.out);
+    return run.status == 0;
 }
 
 // ffprobe's key=value lines for the file's streams and format; empty when it failed.

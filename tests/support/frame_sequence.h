@@ -8,27 +8,12 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/window_api.h"
+#include "tests/support/grey_bitmap_info.h"
 
 namespace frametest {
 
-struct GreyInfo {
-    BITMAPINFOHEADER h;
-    RGBQUAD palette[256];
-};
-
-inline GreyInfo MakeGreyInfo() {
-    GreyInfo info{};
-    info.h.biSize = sizeof(BITMAPINFOHEADER);
-    info.h.biWidth = 360;
-    info.h.biHeight = 288;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 8;
-    info.h.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i)
-        info.palette[i] =
-            RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-    return info;
-}
+using ::GreyInfo;
+using ::MakeGreyInfo;
 
 inline LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);

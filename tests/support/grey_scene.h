@@ -6,24 +6,16 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/grey_bitmap_info.h"
 
 class GreyScene {
 public:
     static constexpr int kWidth = 360, kHeight = 288, kFormat = 1064;
 
     GreyScene() : m_block(kFormat + kWidth * kHeight) {
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = kWidth;
-        h.biHeight = kHeight;
-        h.biPlanes = 1;
-        h.biBitCount = 8;
-        h.biCompression = BI_RGB;
-        std::memcpy(m_block.data(), &h, sizeof h);
-        for (int i = 0; i < 256; ++i) {
-            RGBQUAD q{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-            std::memcpy(m_block.data() + 40 + 4 * i, &q, 4);
-        }
+        const GreyInfo info = MakeGreyInfo(kWidth, kHeight);
+        static_assert(sizeof info == kFormat);
+        std::memcpy(m_block.data(), &info, sizeof info);
     }
 
     // Frame n: a diagonal ramp drifting by two pixels a frame, a bright bar moving down

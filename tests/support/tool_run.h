@@ -1,9 +1,7 @@
-// Runs ./pelmo-tool from the binary folder (where the tests run), as a user would.
+// Runs commands and ./pelmo-tool from the binary folder (where the tests run), as a
+// user would.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 struct ToolRun {
@@ -11,13 +9,14 @@ struct ToolRun {
     std::string out;  // what it printed (with stderr when asked)
 };
 
+// The quoting the shell needs for one argument.
+std::string ShellQuote(const std::string& text);
+
+// Runs `command` through the shell; stderr goes with stdout when `withErrors`, else
+// it is dropped.
+ToolRun RunCommand(const std::string& command, bool withErrors);
+
+// ./pelmo-tool with `args` (already quoted as the shell needs).
 inline ToolRun RunPelmoTool(const std::string& args, bool withErrors) {
-    std::string command = "./pelmo-tool " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return RunCommand("./pelmo-tool " + args, withErrors);
 }

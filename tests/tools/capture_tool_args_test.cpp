@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/tool_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,26 +23,27 @@ TEST(CaptureToolArgsTest, BadArgumentsAreRefusedWithStatus2) {
         {"--frequency -5 @", "--frequency takes a whole number"},
         {"--frequency 99999999999 @", "not \"99999999999\""},
         {"--passes 0 @", "--passes takes a whole number from 1"},
-        {"--passes @", "not \"/tmp/capture_args_"},  // the file taken as the value
+        {"--passes @", "not \"@\""},  // the file taken as the value
         {"@ --passes", "bad argument \"--passes\""},
         {"--trace-i2c", "bad argument \"--trace-i2c\""},
         {"--bogus @", "bad argument \"--bogus\""},
         {"@ OUT2", "bad argument \"OUT2\""},
         {"--machine /nonexistent/machine.ini @", "/nonexistent/machine.ini"},
     };
-    char dir[] = "/tmp/capture_args_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempFolder tmp("capture-args");
+    const std::string dir = tmp.Str();
     const std::string out = std::string(dir) + "/out.raw";
     for (const Case& c : cases) {
         std::string args = c.args;
         for (size_t at; (at = args.find('@')) != std::string::npos;)
             args.replace(at, 1, out);  // @: the output file
+        std::string says = c.says;
+        for (size_t at; (at = says.find('@')) != std::string::npos;) says.replace(at, 1, out);
         ToolRun run = RunPelmoTool("capture " + args, true);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
-        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(says), std::string::npos) << c.args << "\n" << run.out;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
     }
-    rmdir(dir);
 }
 
 }  // namespace

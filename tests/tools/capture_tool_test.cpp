@@ -7,14 +7,15 @@
 #include <string>
 
 #include "tests/support/tool_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 ToolRun Tool(const std::string& args) { return RunPelmoTool(args, true); }
 
 TEST(CaptureToolTest, CapturesALockedPassAndTracesTheBus) {
-    char dir[] = "/tmp/capture_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempFolder tmp("capture-tool");
+    const std::string dir = tmp.Str();
     std::string folder = dir;
     ToolRun capture = Tool("capture --frequency 55250000 --passes 5 --trace-i2c " + folder +
                            "/bus.vcd " + folder + "/pass.raw");
@@ -44,7 +45,6 @@ TEST(CaptureToolTest, CapturesALockedPassAndTracesTheBus) {
     EXPECT_EQ(Tool("capture --frequency").status, 2);
     for (const char* name : {"/pass.raw", "/pass.pgm", "/bus.vcd"})
         std::remove((folder + name).c_str());
-    rmdir(dir);
 }
 
 }  // namespace

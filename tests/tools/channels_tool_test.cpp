@@ -7,38 +7,15 @@
 #include <vector>
 
 #include "tests/channels/channel_test_util.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 // Runs ./pelmo-tool channels FILE args... from the binary folder; stderr is dropped.
 ToolRun Tool(const std::string& file, const std::vector<std::string>& args) {
-    std::string command = "./pelmo-tool channels " + Quote(file);
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string out;
-    char buffer[512];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    std::string command = "channels " + ShellQuote(file);
+    for (const auto& a : args) command += " " + ShellQuote(a);
+    return RunPelmoTool(command, false);
 }
 
 }  // namespace

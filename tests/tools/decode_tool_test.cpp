@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/frame_decoder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ ToolRun Tool(const std::string& args) { return RunPelmoTool("decode " + args, fa
 
 class DecodeToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        folder = dir;
-    }
-    void TearDown() override {
-        for (const char* name : {"/pass.raw", "/short.raw", "/out.pgm"})
-            std::remove((folder + name).c_str());
-        rmdir(dir);
-    }
     void WritePass(const std::string& name, const std::vector<BYTE>& bytes) {
         std::ofstream(folder + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -35,8 +27,8 @@ protected:
         std::ifstream in(folder + name, std::ios::binary);
         return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
     }
-    char dir[32] = "/tmp/decode_tool_XXXXXX";
-    std::string folder;
+    TempFolder m_folder{"decode-tool"};
+    std::string folder = m_folder.Str();
 };
 
 TEST_F(DecodeToolTest, WritesThePictureTopRowFirstAndReports) {

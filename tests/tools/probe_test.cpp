@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/kernel/device_loader.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -20,15 +22,7 @@ struct ProbeRun {
 
 class Probe : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/pelmo-probe-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override {
-        std::remove((dir_ + "/machine.ini").c_str());
-        rmdir(dir_.c_str());
-    }
+    void SetUp() override { dir_ = m_folder.Str(); }
 
     ProbeRun RunProbe(const char* machineFile) {
         std::string command = std::string(pelmo::kernel::DriverFolder()) + "/pelmo-tool probe";
@@ -36,15 +30,11 @@ protected:
             std::ofstream(dir_ + "/machine.ini") << machineFile;
             command += " --machine '" + dir_ + "/machine.ini'";
         }
-        ProbeRun run;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (!pipe) return run;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        ToolRun tool = RunCommand(command, true);
+        return ProbeRun{tool.out, tool.status};
     }
+
+    TempFolder m_folder{"pelmo-probe"};
 
     std::string dir_;
 };

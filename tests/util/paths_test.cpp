@@ -9,6 +9,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "util/paths.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -16,25 +17,15 @@ namespace fs = std::filesystem;
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pelmo-util-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.Path(); }
     std::string File(const std::string& name, const std::string& content = "x") const {
-        const fs::path file = path_ / name;
+        const fs::path file = path() / name;
         std::ofstream(file) << content;
         return file.string();
     }
 
 private:
-    fs::path path_;
+    TempFolder folder_{"pelmo-util"};
 };
 
 class CommandLineOverride {

@@ -8,6 +8,7 @@
 #include "util/pelmo_string.h"
 #include "util/percent.h"
 #include "util/tokenize.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -68,9 +69,8 @@ TEST(PelmoStringTest, LeftRightMidWrapTheStringOperations) {
 }
 
 TEST(PelmoStringTest, SerializeRoundTripsTheText) {
-    std::string dir = (std::filesystem::temp_directory_path() / "pelmo-util-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string file = dir + "/text.bin";
+    TempFolder folder("pelmo-util");
+    const std::string file = folder.File("text.bin");
     const std::string longText(300, 'x');  // beyond the one-byte length prefix
     {
         CFile out(file.c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -92,7 +92,6 @@ TEST(PelmoStringTest, SerializeRoundTripsTheText) {
         EXPECT_EQ(last.GetText().Str(), longText);
         ar.Close();
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PercentTest, RoundsHalfUp) {

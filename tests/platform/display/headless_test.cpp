@@ -13,6 +13,7 @@
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/window_api.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ TEST_F(HeadlessTest, ScreenshotIsAPng) {
     HWND w = Box(0, 0, 64, 32);
     Pump();
     Fill(w, RGB(1, 2, 3));
-    char dir[] = "/tmp/pelmo-shot-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    TempFolder tmp("pelmo-shot");
+    const std::string dir = tmp.Str();
     std::string path = std::string(dir) + "/screen.png";
     ASSERT_TRUE(screen.desktop().Screenshot(path));
     png_image image{};
@@ -101,8 +102,6 @@ TEST_F(HeadlessTest, ScreenshotIsAPng) {
     EXPECT_EQ(rgb[0], 1);
     EXPECT_EQ(rgb[1], 2);
     EXPECT_EQ(rgb[2], 3);
-    std::remove(path.c_str());
-    rmdir(dir);
     DestroyWindow(w);
 }
 

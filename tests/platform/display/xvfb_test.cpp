@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -137,8 +139,8 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     const int zoom = GetParam();
     if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xwd"))
         GTEST_SKIP() << "Xvfb or xwd is not installed";
-    char dir[] = "/tmp/pelmo-xvfb-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    TempFolder tmp("pelmo-xvfb");
+    const std::string dir = tmp.Str();
     std::string raw = std::string(dir) + "/headless.raw";
     const std::string demo = PELMO_DEMO_DISPLAY;
     const std::vector<std::string> scene = {"--frames", "3", "--at", "40", "40"};
@@ -199,7 +201,6 @@ TEST_P(XvfbTest, SdlWindowShowsTheHeadlessPixels) {
     Stop(shown.pid);
     shown.pid = -1;
     std::remove(raw.c_str());
-    rmdir(dir);
     EXPECT_EQ(mismatches, 0) << "first difference at " << where;
 }
 

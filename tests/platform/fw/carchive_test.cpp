@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fw/collections.h"
+#include "tests/support/temp_folder.h"
 
 // The largest single allocation, so that a test can show that a hostile length in a
 // file is refused before anything of that size is allocated.
@@ -35,9 +36,7 @@ using Bytes = std::vector<unsigned char>;
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-fw-archive-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_dir = m_folder.Str();
         m_path = m_dir + "/file.bin";
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -80,6 +79,8 @@ protected:
         }
         return -1;
     }
+
+    TempFolder m_folder{"pelmo-fw-archive"};
 
     std::string m_dir;
     std::string m_path;

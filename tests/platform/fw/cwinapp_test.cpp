@@ -1,4 +1,5 @@
 #include "platform/fw/cwinapp.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,11 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-fw-app-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_dir = m_folder.Str();
         setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    TempFolder m_folder{"pelmo-fw-app"};
     std::string m_dir;
 };
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,10 @@ namespace {
 
 class Replace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
+    void SetUp() override { dir_ = m_folder.Str(); }
     void TearDown() override {
         PelmoInjectReplaceFailure(PELMO_REPLACE_FAIL_NOTHING);
         std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     static std::string Read(const std::string& path) {
@@ -51,6 +47,7 @@ protected:
         for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename());
         return names;
     }
+    TempFolder m_folder{"pelmo-replace"};
     std::string dir_;
 };
 

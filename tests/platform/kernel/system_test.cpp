@@ -10,20 +10,13 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/time_source.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-kernel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-        (void)std::system(cmd.c_str());
-    }
+    void SetUp() override { dir_ = m_folder.Str(); }
     std::string MakeFile(const char* name) {
         std::string path = dir_ + "/" + name;
         FILE* f = fopen(path.c_str(), "w");
@@ -31,6 +24,7 @@ protected:
         fclose(f);
         return path;
     }
+    TempFolder m_folder{"pelmo-kernel"};
     std::string dir_;
 };
 

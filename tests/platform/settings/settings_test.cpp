@@ -1,5 +1,6 @@
 // The INI store: exact round trips, tolerant reading, atomic replacement.
 #include "platform/settings/settings.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,15 +22,10 @@ namespace {
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pelmo-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = m_folder.Str();
         file_ = dir_ / "Pelmo Software" / "PelmoCCD.ini";
     }
-    void TearDown() override {
-        pelmo::settings::testing::InjectWriteFailure(FailAt::kNothing);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { pelmo::settings::testing::InjectWriteFailure(FailAt::kNothing); }
     static std::string Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -38,6 +34,7 @@ protected:
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
+    TempFolder m_folder{"pelmo-settings"};
     fs::path dir_;
     fs::path file_;
 };

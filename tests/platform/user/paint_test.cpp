@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/platform/user/wm_test_support.h"
+#include "tests/support/grey_bitmap_info.h"
 
 using namespace wmtest;
 
@@ -284,18 +285,7 @@ TEST_F(PaintTest, WindowDcFromAnotherThreadWhileTheUiThreadPaints) {
     PumpUntilIdle();
 
     // An 8-bit grey picture, bottom-up, as the capture thread draws it.
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD pal[256];
-    } info{};
-    info.h.biSize = sizeof(BITMAPINFOHEADER);
-    info.h.biWidth = 360;
-    info.h.biHeight = 288;
-    info.h.biPlanes = 1;
-    info.h.biBitCount = 8;
-    info.h.biCompression = BI_RGB;
-    for (int i = 0; i < 256; ++i)
-        info.pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    GreyInfo info = MakeGreyInfo();
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
     std::thread capture([&] {
