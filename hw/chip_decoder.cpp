@@ -26,7 +26,7 @@ void PelmoVideoDecoder::SetTimingClock(int source) {
 
 PelmoPllSetting PelmoComputePll(int hz) {
     // Worked in 64 bits: the products overflow 32 bits for frequencies far above any
-    // the system uses, and must not wrap into a different setting.
+    // the program uses, and must not wrap into a different setting.
     const long long reference = BT848_PLL_REFERENCE_HZ;
     PelmoPllSetting s;
     s.div2 = hz < 57272720 ? 1 : 0;

@@ -162,11 +162,6 @@ void CardTiming::SetSignal(const CardSignal& signal) {
     signal_ = signal;
 }
 
-CardSignal CardTiming::Signal() const {
-    auto lock = card_.Lock();
-    return signal_;
-}
-
 void CardTiming::Resynchronise(uint64_t atNs) {
     auto lock = card_.Lock();
     uint64_t nowNs = clock_();

@@ -69,7 +69,6 @@ public:
     uint32_t Dstatus() const;
 
     void SetSignal(const CardSignal& signal);
-    CardSignal Signal() const;
 
     // Puts the start of a frame (its odd field) at time atNs, which may lie a little
     // in the past but not in the future, as when the generator locks to a signal

@@ -98,7 +98,7 @@ struct MachineConfig {
     std::vector<CardConfig> cards;
     FaultConfig faults;
     // What every card's aerial receives; unset: the built-in stations (DefaultStations()
-    // in machine/aerial.h). Set and empty: nothing on the air, snow everywhere.
+    // above). Set and empty: nothing on the air, snow everywhere.
     std::optional<std::vector<Station>> stations;
 };
 
@@ -106,7 +106,8 @@ struct MachineConfig {
 // prefetchable register block at 0xE3000000, 64 MiB of memory, no faults.
 MachineConfig DefaultMachineConfig();
 
-// The bare machine the file form starts from: memory only, no devices.
+// A bare machine: memory only, no devices and no card (the file form instead starts
+// from the default devices and card unless it names its own).
 MachineConfig EmptyMachineConfig();
 
 // Parses the INI form. On error returns false and sets `error` to "line N: ..." and

@@ -13,7 +13,7 @@ struct tm Local(time_t t) {
     return out;
 }
 
-// The original platform's "#" flag (no leading zeros) is "-" for the host's strftime.
+// The classic platform's "#" flag (no leading zeros) is "-" for the host's strftime.
 std::string HostFormat(LPCTSTR format) {
     std::string out;
     for (const char* p = format; *p != '\0'; ++p) {

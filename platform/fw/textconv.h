@@ -13,7 +13,7 @@ namespace pelmo::fw {
 bool IsValidUtf8(std::string_view bytes);
 
 // Text for display: valid UTF-8 passes unchanged; anything else was written under the
-// original platform's Western code page, so every byte is read as Windows-1252.
+// classic platform's Western code page, so every byte is read as Windows-1252.
 std::string ToDisplayUtf8(std::string_view bytes);
 
 // Windows-1252 bytes to UTF-8 (the five unassigned bytes map to the C1 controls).

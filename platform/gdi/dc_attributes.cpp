@@ -28,26 +28,6 @@ BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org) {
     return GetPointAttr(LookupDC(hdc), &DCState::windowOrg, org);
 }
 
-BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || (!points && count > 0)) return FALSE;
-    for (int i = 0; i < count; ++i) {
-        points[i].x += dc->state.viewportOrg.x - dc->state.windowOrg.x;
-        points[i].y += dc->state.viewportOrg.y - dc->state.windowOrg.y;
-    }
-    return TRUE;
-}
-
-BOOL WINAPI DPtoLP(HDC hdc, LPPOINT points, int count) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc || (!points && count > 0)) return FALSE;
-    for (int i = 0; i < count; ++i) {
-        points[i].x -= dc->state.viewportOrg.x - dc->state.windowOrg.x;
-        points[i].y -= dc->state.viewportOrg.y - dc->state.windowOrg.y;
-    }
-    return TRUE;
-}
-
 namespace {
 
 // Sets one attribute of a DC's state and answers with its previous value, or `fail`

@@ -283,12 +283,6 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
     return TRUE;
 }
 
-BOOL WINAPI PaintRgn(HDC hdc, HRGN region) {
-    HDC__* dc = LookupDC(hdc);
-    if (!dc) return FALSE;
-    return FillRgn(hdc, region, dc->state.brush.get());
-}
-
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
     return SetPointAttr(LookupDC(hdc), &DCState::pos, ClampPoint(POINT{x, y}), old);
 }

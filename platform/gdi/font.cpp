@@ -105,7 +105,7 @@ FT_Library Library() {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
         // The classic bytecode interpreter hints horizontally too: stems land on whole
-        // pixels, so small dialog text is crisp as on the original screens.
+        // pixels, so small dialog text is crisp as on the classic platform.
         FT_UInt version = 35;
         FT_Property_Set(l, "truetype", "interpreter-version", &version);
         return l;
@@ -351,7 +351,7 @@ private:
 
 // ---- the built-in symbol face ----------------------------------------------------------
 
-// A few symbols of the web symbol face the system uses, drawn at any size: "=" the
+// A few symbols of the web symbol face the program uses, drawn at any size: "=" the
 // record dot, ";" the pause bars, "<" the stop square, "4" the play triangle.
 class SymbolFont final : public FontInstance {
 public:

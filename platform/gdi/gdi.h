@@ -436,8 +436,6 @@ BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT org);
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old);
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old);
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT org);
-BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count);
-BOOL WINAPI DPtoLP(HDC hdc, LPPOINT points, int count);
 
 // ---- objects --------------------------------------------------------------------------
 
@@ -478,7 +476,6 @@ int WINAPI GetRgnBox(HRGN region, LPRECT box);
 BOOL WINAPI PtInRegion(HRGN region, int x, int y);
 BOOL WINAPI RectInRegion(HRGN region, const RECT* rect);
 BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH brush);
-BOOL WINAPI PaintRgn(HDC hdc, HRGN region);
 
 // Clipping (regions in device coordinates, as always).
 int WINAPI SelectClipRgn(HDC hdc, HRGN region);

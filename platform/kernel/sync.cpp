@@ -317,7 +317,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wai
         objects.push_back(std::move(o));
     }
     if (wait_all) {
-        // Waiting for one object twice in a wait-all is refused, as on the platform.
+        // Waiting for one object twice in a wait-all is refused, as on the classic platform.
         std::vector<WaitableObject*> sorted = raw;
         std::sort(sorted.begin(), sorted.end());
         if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {

@@ -65,7 +65,7 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 DWORD WINAPI GetTickCount() {
     return static_cast<DWORD>(Nanoseconds() /
-                              1000000u);  // wraps after 49.7 days, as on the platform
+                              1000000u);  // wraps after 49.7 days, as on the classic platform
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {

@@ -1,5 +1,5 @@
 // The basic types and constants of the Win32 platform the system is written against.
-// Sizes follow the original ABI: LONG and DWORD are 32 bits even on LP64 hosts.
+// Sizes follow the classic platform's ABI: LONG and DWORD are 32 bits even on LP64 hosts.
 #pragma once
 
 #include <cstddef>

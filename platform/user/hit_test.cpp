@@ -20,7 +20,7 @@ Window* TopLevelAt(POINT screen) {
 }
 
 // The deepest visible, enabled child of `w` under the point (or `w` itself). Disabled
-// children let clicks through to their parent, as on the platform.
+// children let clicks through to their parent, as on the classic platform.
 Window* DeepestChildAt(Window* w, POINT screen) {
     for (;;) {
         POINT co = w->ClientOrigin();

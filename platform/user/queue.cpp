@@ -120,7 +120,7 @@ void NoteKey(int vk, bool down) {
     }
 }
 
-// The thread's own key state follows the input messages it retrieves, as on the platform.
+// The thread's own key state follows the input messages it retrieves, as on the classic platform.
 void NoteRetrieved(const MSG& m) {
     t_last_message = m;
     switch (m.message) {

@@ -1,7 +1,7 @@
 // Internal interface between the message queues and the window system. System code
 // never includes it.
 //
-// Retrieval order in PeekMessage / GetMessage, as on the platform:
+// Retrieval order in PeekMessage / GetMessage, as on the classic platform:
 //   1. messages other threads sent (hooks.process_sent, run with no lock held),
 //   2. posted messages (PostMessage, PostThreadMessage, TranslateMessage's WM_CHAR),
 //   3. WM_QUIT from PostQuitMessage,

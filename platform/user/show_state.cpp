@@ -6,7 +6,7 @@ using namespace pelmo::user;
 
 namespace {
 
-// Where a minimised window goes: out of sight, as on the platform.
+// Where a minimised window goes: out of sight, as on the classic platform.
 constexpr int kIconicPosition = -32000;
 
 BOOL Minimize(HWND hwnd, bool activate_other) {
@@ -158,14 +158,6 @@ BOOL WINAPI IsIconic(HWND hwnd) {
 BOOL WINAPI IsZoomed(HWND hwnd) {
     LockedWindow w(hwnd);
     return (w && w->maximized) ? TRUE : FALSE;
-}
-
-BOOL WINAPI OpenIcon(HWND hwnd) {
-    return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_RESTORE), TRUE) : FALSE;
-}
-
-BOOL WINAPI CloseWindow(HWND hwnd) {
-    return IsWindow(hwnd) ? (ShowWindow(hwnd, SW_MINIMIZE), TRUE) : FALSE;
 }
 
 BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {

@@ -192,7 +192,6 @@ BOOL WINAPI IsChild(HWND parent, HWND hwnd);
 HWND WINAPI GetParent(HWND hwnd);
 HWND WINAPI SetParent(HWND child, HWND new_parent);
 HWND WINAPI GetDesktopWindow();
-DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id);
 
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
@@ -201,7 +200,6 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id);
 #define GW_OWNER 4
 #define GW_CHILD 5
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd);
-HWND WINAPI GetTopWindow(HWND hwnd);
 #define GA_PARENT 1
 #define GA_ROOT 2
 #define GA_ROOTOWNER 3
@@ -377,8 +375,6 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);
 BOOL WINAPI IsIconic(HWND hwnd);
 BOOL WINAPI IsZoomed(HWND hwnd);
-BOOL WINAPI OpenIcon(HWND hwnd);
-BOOL WINAPI CloseWindow(HWND hwnd);
 
 #define WPF_SETMINPOSITION 0x0001
 #define WPF_RESTORETOMAXIMIZED 0x0002

@@ -62,7 +62,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             case GWL_STYLE:
                 old = static_cast<LONG_PTR>(static_cast<LONG>(w->style));
                 oldStyle = w->style;
-                // Visibility changes only through ShowWindow/SetWindowPos, as on the platform.
+                // Visibility changes only through ShowWindow/SetWindowPos, as on the classic platform.
                 w->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
                 styleChanged = true;
                 break;

@@ -96,12 +96,6 @@ HWND WINAPI SetParent(HWND child, HWND new_parent) {
     return old;
 }
 
-DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {
-    LockedWindow w(hwnd);
-    if (process_id) *process_id = w ? 1 : 0;
-    return w ? w->thread : 0;
-}
-
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     auto& d = TheDesktop();
     LockedWindow w(hwnd);
@@ -120,15 +114,6 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
-}
-
-HWND WINAPI GetTopWindow(HWND hwnd) {
-    auto& d = TheDesktop();
-    std::lock_guard lock(d.mu);
-    if (!hwnd || hwnd == GetDesktopWindow())
-        return d.topLevels.empty() ? nullptr : d.topLevels.front()->hwnd;
-    Window* w = d.Find(hwnd);
-    return (w && !w->children.empty()) ? w->children.front()->hwnd : nullptr;
 }
 
 HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {

@@ -28,7 +28,7 @@ TEST(TextConvTest, MalformedUtf8IsRejected) {
 }
 
 TEST(TextConvTest, OtherBytesReadAsWindows1252) {
-    // "Grüße" as the original platform wrote it, plus the euro sign and curly quotes.
+    // "Grüße" as the classic platform wrote it, plus the euro sign and curly quotes.
     EXPECT_EQ(ToDisplayUtf8("Gr\xFC\xDF"
                             "e"),
               "Grüße");

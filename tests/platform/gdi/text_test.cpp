@@ -59,7 +59,7 @@ TEST_F(Text, FacesResolveWithMetricsThatAddUp) {
         }
         EXPECT_GT(tm.tmAveCharWidth, 0) << c.face;
         EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth) << c.face;
-        // The pitch bit is set for variable pitch, as on the original platform.
+        // The pitch bit is set for variable pitch, as on the classic platform.
         EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, c.fixed) << c.face;
         SIZE s;
         ASSERT_TRUE(GetTextExtentPoint32(dc, "Mm", 2, &s));
