@@ -2,6 +2,7 @@
 // subclassing, text and data, system metrics and colours.
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -337,3 +338,36 @@ TEST_F(WindowsTest, ExitWindowsRecordsByDefault) {
 }
 
 }  // namespace
+
+// A handle whose window is gone: every call answers with its failure value and records
+// ERROR_INVALID_WINDOW_HANDLE, and none of them touches another window.
+TEST_F(WindowsTest, CallsOnADestroyedWindowFailAndSayWhy) {
+    HWND gone = CreateWindowExA(0, "TestWnd", "gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(DestroyWindow(gone));
+    RECT r{};
+    const struct {
+        const char* call;
+        std::function<bool()> failed;  // the call, answering with its failure value
+    } cases[] = {
+        {"DestroyWindow", [&] { return !DestroyWindow(gone); }},
+        {"ShowWindow", [&] { return !ShowWindow(gone, SW_SHOW); }},
+        {"EnableWindow", [&] { return !EnableWindow(gone, FALSE); }},
+        {"SetWindowPos", [&] { return !SetWindowPos(gone, nullptr, 1, 1, 5, 5, SWP_NOZORDER); }},
+        {"GetWindowRect", [&] { return !GetWindowRect(gone, &r); }},
+        {"GetParent", [&] { return GetParent(gone) == nullptr; }},
+        {"GetWindow", [&] { return GetWindow(gone, GW_CHILD) == nullptr; }},
+        {"GetDlgItem", [&] { return GetDlgItem(gone, 1) == nullptr; }},
+        {"GetWindowLongPtr", [&] { return GetWindowLongPtrA(gone, GWL_STYLE) == 0; }},
+        {"SetWindowLongPtr", [&] { return SetWindowLongPtrA(gone, GWLP_USERDATA, 5) == 0; }},
+        {"SetTimer", [&] { return SetTimer(gone, 1, 10, nullptr) == 0; }},
+        {"SetFocus", [&] { return SetFocus(gone) == nullptr; }},
+        {"GetDC", [&] { return GetDC(gone) == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_TRUE(c.failed()) << c.call;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << c.call;
+    }
+}
