@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fw/cmemfile.h"
 #include "platform/kernel/kernel.h"
@@ -90,28 +91,64 @@ PelmoChannelList::LoadResult PelmoChannelList::LoadFrom(LPCTSTR path) {
     m_entries.RemoveAll();
     m_entries.FreeExtra();
 
-    CFile file;
-    if (path == nullptr || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+    // Only a file is a channel file: a device would be read without end, a FIFO block.
+    if (path == nullptr) return loadNoFile;
+    const DWORD attributes = GetFileAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return loadNoFile;
-    // An empty file is an empty list, not a damaged one: there is nothing in it to lose.
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return loadNoFile;
+
+    // No channel file is anywhere near the limit; whatever lies beyond it is damage.
+    std::vector<BYTE> bytes;
+    bool damaged = false;
     try {
-        if (file.GetLength() == 0) return loadComplete;
+        BYTE chunk[65536];
+        while (bytes.size() <= kMaxFileBytes) {
+            const UINT got = file.Read(chunk, sizeof chunk);
+            if (got == 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
     } catch (CException* e) {
         e->Delete();
         return loadDamaged;
     }
-    CArchive ar(&file, CArchive::load, 4096);
+    const bool tooLong = bytes.size() > kMaxFileBytes;
+    if (tooLong) bytes.resize(kMaxFileBytes);
+    // An empty file is an empty list, not a damaged one: there is nothing in it to lose.
+    if (bytes.empty()) return loadComplete;
+
+    // The array's own reading (a count, then each entry appended in file order), with
+    // each entry checked before it is kept: one the list could not keep as it stands, or
+    // one beyond kMaxEntries, ends the readable part there.
+    CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&memory, CArchive::load, 4096);
     try {
-        m_entries.Serialize(ar);
+        DWORD count = 0;
+        ar >> count;
+        for (DWORD i = 0; i < count && !damaged; ++i) {
+            CString entry;
+            ar >> entry;
+            if (i >= static_cast<DWORD>(kMaxEntries) || !IsStorableEntry(View(entry)))
+                damaged = true;
+            else
+                m_entries.Add(entry);
+        }
         ar.Close();
-        SortEntries();
     } catch (CException* e) {
-        // A damaged file keeps what was read before the damage, unsorted until the next sort.
         e->Delete();
         ar.Abort();
-        return loadDamaged;
+        damaged = true;
     } catch (const std::bad_alloc&) {
         ar.Abort();
+        damaged = true;
+    }
+    // A damaged file keeps what was read before the damage, unsorted until the next sort.
+    if (damaged || tooLong) return loadDamaged;
+    try {
+        SortEntries();
+    } catch (const std::bad_alloc&) {
         return loadDamaged;
     }
     return loadComplete;
@@ -147,6 +184,7 @@ int PelmoChannelList::GetCount() {
 
 BOOL PelmoChannelList::SetChannel(DWORD frequency, LPCTSTR name) {
     PumpedLock lock(&m_mutex);
+    if (name != nullptr && !IsStorableName(name)) return FALSE;
     frequency = ToMegahertz(frequency);
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
@@ -202,9 +240,9 @@ CString PelmoChannelList::GetFrequencyText(int index) {
     return GroupThousands(static_cast<long long>(GetFrequency(index)) * 1000000);
 }
 
-void PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
+BOOL PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
     PumpedLock lock(&m_mutex);
-    if (name == nullptr || index < 0 || index >= GetCount()) return;
+    if (name == nullptr || index < 0 || index >= GetCount() || !IsStorableName(name)) return FALSE;
     // The entry at index itself is renamed, even when another channel shares its frequency.
     const int frequency = GetFrequency(index);
     m_entries.RemoveAt(index);
@@ -212,6 +250,20 @@ void PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
     entry.Format("%d\t%s", frequency, name);
     m_entries.Add(entry);
     SortEntries();
+    return TRUE;
+}
+
+bool PelmoChannelList::IsStorableName(LPCTSTR name) {
+    // The longest entry: the frequency's digits, the tab and the name.
+    const std::string_view text(name);
+    return text.size() <= static_cast<std::size_t>(kMaxEntryLength) - 8 &&
+           text.find(kSeparatorView) == std::string_view::npos;
+}
+
+bool PelmoChannelList::IsStorableEntry(std::string_view entry) {
+    return entry.size() <= static_cast<std::size_t>(kMaxEntryLength) &&
+           entry.find('\0') == std::string_view::npos &&
+           entry.find(kSeparatorView) == std::string_view::npos;
 }
 
 BOOL PelmoChannelList::RemoveChannel(int index) {

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "channels/channel_list.h"
+#include "platform/kernel/kernel.h"
 #include "tools/tool_command.h"
 
 namespace {
@@ -30,12 +32,38 @@ bool ParseUnsigned(const std::string& text, unsigned long long limit, unsigned l
 }
 
 bool ValidName(const std::string& name) {
-    if (name.find('\t') != std::string::npos) {
-        std::fprintf(stderr, "pelmo-tool channels: a channel name cannot contain a tab\n");
+    const char* why = nullptr;
+    if (name.find('\t') != std::string::npos)
+        why = "cannot contain a tab";
+    else if (name.find(PelmoSortedStringArray::kSeparator) != std::string::npos)
+        why = "cannot contain the bytes FF FE FF (the list's sort-key separator)";
+    else if (!PelmoChannelList::IsStorableName(name.c_str()))
+        why = "is too long for the channel file";
+    if (why) {
+        std::fprintf(stderr, "pelmo-tool channels: a channel name %s\n", why);
         return false;
     }
     return true;
 }
+
+// The advisory lock of a read-modify-write: another tool or program writing the same
+// file waits instead of losing this change or having its own lost.
+class UpdateLock {
+public:
+    explicit UpdateLock(const std::string& path)
+        : handle_(LockFileForUpdate(path.c_str(), INFINITE)), error_(GetLastError()) {}
+    ~UpdateLock() {
+        if (handle_) CloseHandle(handle_);
+    }
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    explicit operator bool() const { return handle_ != nullptr; }
+    DWORD Error() const { return error_; }
+
+private:
+    HANDLE handle_;
+    DWORD error_;
+};
 
 bool ParseIndex(const std::string& text, PelmoChannelList& list, int& index) {
     unsigned long long value = 0;
@@ -59,6 +87,21 @@ int RunChannels(const std::vector<std::string>& args) {
                        (verb == "rename" && operands == 2) || (verb == "remove" && operands == 1);
     if (!known) return Usage();
 
+    std::optional<UpdateLock> update;
+    if (verb != "list") {
+        update.emplace(path);
+        if (!*update) {
+            if (update->Error() == ERROR_BAD_FILE_TYPE)
+                std::fprintf(stderr,
+                             "pelmo-tool channels: '%s' is not a regular file; not changed\n",
+                             path.c_str());
+            else
+                std::fprintf(stderr,
+                             "pelmo-tool channels: cannot lock '%s' (error %lu); not changed\n",
+                             path.c_str(), static_cast<unsigned long>(update->Error()));
+            return 1;
+        }
+    }
     PelmoChannelList list;
     const PelmoChannelList::LoadResult loaded = list.LoadFrom(path.c_str());
     if (verb == "list") {
@@ -113,7 +156,7 @@ int RunChannels(const std::vector<std::string>& args) {
         if (!ParseIndex(args[2], list, index)) return 1;
         if (verb == "rename") {
             if (!ValidName(args[3])) return 2;
-            list.RenameChannel(index, args[3].c_str());
+            if (!list.RenameChannel(index, args[3].c_str())) return 1;
         } else {
             list.RemoveChannel(index);
         }

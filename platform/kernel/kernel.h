@@ -40,6 +40,7 @@ typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_DEVICE 0x00000040  // here: a FIFO, socket or device node
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
@@ -94,7 +95,8 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectors_per_cluster, LPDWORD 
                               LPDWORD free_clusters, LPDWORD total_clusters);
 BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, ULONGLONG* free_to_caller, ULONGLONG* total,
                                 ULONGLONG* total_free);
-// FILE_ATTRIBUTE_READONLY means no write permission bit is set.
+// FILE_ATTRIBUTE_READONLY means no write permission bit is set; FILE_ATTRIBUTE_DEVICE
+// marks anything that is neither a file nor a folder (a device, FIFO or socket).
 DWORD WINAPI GetFileAttributesA(LPCSTR path);
 BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes);
 // Like the platform, refuses to delete a read-only file (ERROR_ACCESS_DENIED).

@@ -237,6 +237,62 @@ TEST(ChannelList, HostileCountsAndLengthsEndQuietly) {
     }
 }
 
+// What the store cannot keep as it stands: a NUL (two names would merge in the sort),
+// the sort key's separator (the name would be cut at it), an entry beyond the length
+// bound. Each ends the readable part of a file, and is refused by SetChannel and
+// RenameChannel.
+TEST(ChannelList, EntriesTheStoreCannotKeepAreDamage) {
+    TempFolder folder;
+    const std::string path = folder.File("odd.cnl");
+    const std::string longest = "1\t" + std::string(PelmoChannelList::kMaxEntryLength - 2, 'x');
+    struct Case {
+        std::string bytes;
+        PelmoChannelList::LoadResult result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Le32(3) + Short("60\tB") + Short(std::string("55\tA\0x", 6)) + Short("48\tC"),
+         PelmoChannelList::loadDamaged,
+         {"60\tB"}},
+        {Le32(2) + Short("60\tB") +
+             Short("55\tfoo\xFF\xFE\xFF"
+                   "bar"),
+         PelmoChannelList::loadDamaged,
+         {"60\tB"}},
+        {Le32(2) + Short("60\tB") + Long(longest + "x"), PelmoChannelList::loadDamaged, {"60\tB"}},
+        {Le32(1) + Long(longest), PelmoChannelList::loadComplete, {longest}},
+        // Beyond the file bound: what lies before it stays, the rest is damage.
+        {Le32(0xFFFFFFFFu) + Short("48\tA") + std::string(PelmoChannelList::kMaxFileBytes, '\0'),
+         PelmoChannelList::loadDamaged,
+         {}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        PelmoChannelList list;
+        EXPECT_EQ(list.LoadFrom(path.c_str()), c.result) << c.bytes.size();
+        if (!c.lines.empty() || c.result == PelmoChannelList::loadComplete)
+            EXPECT_EQ(Lines(list), c.lines) << c.bytes.size();
+    }
+    // The count says more than the bound allows: the entries within it are read, no more.
+    PelmoChannelList list;
+    EXPECT_EQ(list.LoadFrom(path.c_str()), PelmoChannelList::loadDamaged);
+    EXPECT_EQ(list.GetCount(), PelmoChannelList::kMaxEntries);
+
+    PelmoChannelList edit;
+    ASSERT_TRUE(edit.SetChannel(175, "News"));
+    const std::string cut =
+        "foo\xFF\xFE\xFF"
+        "bar";
+    EXPECT_FALSE(edit.SetChannel(203, cut.c_str()));
+    EXPECT_FALSE(edit.SetChannel(175, cut.c_str()));
+    EXPECT_FALSE(edit.RenameChannel(0, cut.c_str()));
+    const std::string tooLong(PelmoChannelList::kMaxEntryLength - 7, 'n');
+    EXPECT_FALSE(edit.SetChannel(203, tooLong.c_str()));
+    EXPECT_EQ(Lines(edit), (std::vector<std::string>{"175\tNews"}));
+    EXPECT_TRUE(edit.SetChannel(203, tooLong.substr(1).c_str()));
+    EXPECT_TRUE(edit.RenameChannel(0, "Late News"));
+    EXPECT_EQ(edit.GetName(0), "Late News");
+}
+
 TEST(ChannelList, FailedSaveKeepsThePreviousFile) {
     TempFolder folder;
     const std::string path = folder.File("keep.cnl");

@@ -51,4 +51,10 @@ inline std::string Short(const std::string& text) {
     return std::string(1, static_cast<char>(text.size())) + text;
 }
 
+// An archive string in the three-byte length form (255 to 65,533 bytes).
+inline std::string Long(const std::string& text) {
+    return std::string("\xFF") + static_cast<char>(text.size() & 0xFF) +
+           static_cast<char>(text.size() >> 8) + text;
+}
+
 inline const std::string kSep = "\xFF\xFE\xFF";

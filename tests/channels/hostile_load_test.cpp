@@ -56,3 +56,25 @@ TEST(ChannelListHostile, ClaimsBeyondTheFileAllocateNothingLarge) {
         EXPECT_LE(g_largest.load(), 16384u) << bytes.size();
     }
 }
+
+// A file far beyond what a channel list can hold is read no further than the bound: one
+// name of 8 MB, or a count of 0xFFFFFFFF followed by 8 MB of empty entries.
+TEST(ChannelListHostile, HugeFilesCostNoMoreThanTheBound) {
+    TempFolder folder;
+    const std::string path = folder.File("huge.cnl");
+    const std::string cases[] = {
+        Le32(1) + Hex("FF FF FF") + Le32(8u << 20) + std::string(8u << 20, 'n'),
+        Le32(0xFFFFFFFFu) + std::string(8u << 20, '\0'),
+    };
+    for (const auto& bytes : cases) {
+        WriteBytes(path, bytes);
+        PelmoChannelList list;
+        g_largest = 0;
+        g_watching = true;
+        const PelmoChannelList::LoadResult result = list.LoadFrom(path.c_str());
+        g_watching = false;
+        EXPECT_EQ(result, PelmoChannelList::loadDamaged);
+        EXPECT_LE(g_largest.load(), 3 * PelmoChannelList::kMaxFileBytes);
+        EXPECT_LE(list.GetCount(), static_cast<int>(PelmoChannelList::kMaxFileBytes));
+    }
+}
