@@ -7,53 +7,60 @@
 #include <vector>
 
 #include "engine/frame_decoder.h"
+#include "platform/kernel/kernel.h"
 #include "tools/tool_command.h"
 
 namespace {
 
 const char kUsage[] = "usage: pelmo-tool decode PASS.raw OUT.pgm [--invert auto|on|off]\n";
 
+// One pass is all the decoder reads: a longer file (or a device) is read no further.
 bool ReadPass(const std::string& path, std::vector<BYTE>& pass, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": cannot open";
         return false;
     }
-    pass.clear();
-    BYTE chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        pass.insert(pass.end(), chunk, chunk + got);
+    pass.assign(kPassSampleBytes, 0);
+    size_t got = 0, n = 0;
+    while (got < pass.size() && (n = std::fread(pass.data() + got, 1, pass.size() - got, file)) > 0)
+        got += n;
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         error = path + ": read error";
         return false;
     }
-    if (pass.size() < kPassSampleBytes) {
-        error = path + ": " + std::to_string(pass.size()) + " bytes; a pass holds at least " +
+    if (got < kPassSampleBytes) {
+        error = path + ": " + std::to_string(got) + " bytes; a pass holds at least " +
                 std::to_string(kPassSampleBytes);
         return false;
     }
     return true;
 }
 
-// Binary PGM, top row first (the decoder stores the picture bottom-up).
-bool WritePgm(const std::string& path, const std::vector<BYTE>& pixels) {
-    std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fprintf(file, "P5\n%d %d\n255\n", kPictureWidth, kPictureHeight) > 0;
-    for (int row = kPictureHeight - 1; ok && row >= 0; --row)
-        ok = std::fwrite(&pixels[static_cast<size_t>(row) * kPictureWidth], 1, kPictureWidth,
-                         file) == kPictureWidth;
-    ok = std::fclose(file) == 0 && ok;
-    // Never leave half a picture under the name asked for.
-    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
+// Binary PGM, top row first (the decoder stores the picture bottom-up), replacing the
+// file in one step: never half a picture under the name asked for.
+bool WritePgm(const std::string& path, const std::vector<BYTE>& pixels, std::string& error) {
+    char header[32];
+    const int length =
+        std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", kPictureWidth, kPictureHeight);
+    std::vector<BYTE> image(header, header + length);
+    for (int row = kPictureHeight - 1; row >= 0; --row) {
+        const BYTE* line = &pixels[static_cast<size_t>(row) * kPictureWidth];
+        image.insert(image.end(), line, line + kPictureWidth);
     }
-    return true;
+    if (ReplaceFileDurably(path.c_str(), image.data(), static_cast<DWORD>(image.size())))
+        return true;
+    switch (GetLastError()) {
+        case ERROR_BAD_FILE_TYPE: error = "not a regular file; not replaced"; break;
+        case ERROR_DISK_FULL: error = "the disk is full"; break;
+        case ERROR_ACCESS_DENIED: error = "access denied"; break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: error = "no such folder"; break;
+        default: error = "cannot write"; break;
+    }
+    return false;
 }
 
 int RunDecode(const std::vector<std::string>& args) {
@@ -92,8 +99,8 @@ int RunDecode(const std::vector<std::string>& args) {
 
     std::vector<BYTE> pixels(kPictureBytes);
     DecodePicture(pass.data(), apply, pixels.data());
-    if (!WritePgm(files[1], pixels)) {
-        std::fprintf(stderr, "pelmo-tool decode: %s: cannot write\n", files[1].c_str());
+    if (!WritePgm(files[1], pixels, error)) {
+        std::fprintf(stderr, "pelmo-tool decode: %s: %s\n", files[1].c_str(), error.c_str());
         return 1;
     }
     if (edge < kCenterSearchLength)

@@ -1,5 +1,6 @@
 // pelmo-tool decode, run as the user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +78,45 @@ TEST_F(DecodeToolTest, RefusesShortPassesAndBadArguments) {
     EXPECT_NE(run.out.find("edge index 256 (no edge in the window)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("correction -40 Hz"), std::string::npos) << run.out;
     EXPECT_EQ(Tool(folder + "/pass.raw " + folder + "/no/such/dir/out.pgm").status, 1);
+}
+
+// Whatever the paths point at: a long or endless input is read for one pass only, the
+// output replaces a link's target, refuses anything but a regular file, and no planted
+// link at a guessable temporary name is followed.
+TEST_F(DecodeToolTest, ReadsOnePassAndReplacesOnlyARegularFile) {
+    // A file far longer than a pass (sparse: it costs no disk), and an endless device.
+    const std::string sparse = folder + "/sparse.raw";
+    WritePass("/sparse.raw", {40});
+    ASSERT_EQ(truncate(sparse.c_str(), 3ll << 30), 0);
+    for (const std::string& input : {sparse, std::string("/dev/zero")}) {
+        ToolRun run = Tool(input + " " + folder + "/out.pgm");
+        EXPECT_EQ(run.status, 0) << input;
+        EXPECT_EQ(ReadFile("/out.pgm").size(), 15 + kPictureBytes) << input;
+    }
+    std::remove(sparse.c_str());
+
+    WritePass("/pass.raw", std::vector<BYTE>(kPassSampleBytes, 40));
+    const std::string victim = folder + "/victim";
+    WritePass("/victim", {1, 2, 3});
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/out.pgm.partial").c_str()), 0);
+    ASSERT_EQ(symlink("out.pgm", (folder + "/link.pgm").c_str()), 0);
+    EXPECT_EQ(Tool(folder + "/pass.raw " + folder + "/link.pgm").status, 0);
+    EXPECT_EQ(ReadFile("/out.pgm").size(), 15 + kPictureBytes);  // the link's target
+    EXPECT_EQ(ReadFile("/victim"), (std::vector<BYTE>{1, 2, 3}));
+    std::remove((folder + "/out.pgm.partial").c_str());
+    std::remove((folder + "/link.pgm").c_str());
+    std::remove(victim.c_str());
+
+    const std::string fifo = folder + "/fifo.pgm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ToolRun run = RunPelmoTool("decode " + folder + "/pass.raw " + fifo, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("fifo.pgm: not a regular file; not replaced"), std::string::npos)
+        << run.out;
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::remove(fifo.c_str());
 }
 
 }  // namespace
