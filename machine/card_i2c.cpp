@@ -182,11 +182,13 @@ bool CardI2c::StartTrace(const std::string& path, std::string& error) {
     return true;
 }
 
-void CardI2c::StopTrace() {
+bool CardI2c::StopTrace() {
     std::lock_guard lock(mutex_);
-    if (!trace_) return;
-    std::fclose(trace_);
+    if (!trace_) return true;
+    bool ok = std::ferror(trace_) == 0;
+    ok = std::fclose(trace_) == 0 && ok;
     trace_ = nullptr;
+    return ok;
 }
 
 void CardI2c::TraceLocked(uint32_t lines) {

@@ -104,7 +104,8 @@ public:
     // Starts writing the lines to a VCD file (replacing a trace in progress);
     // false with a message when the file cannot be written.
     bool StartTrace(const std::string& path, std::string& error);
-    void StopTrace();
+    // Ends the trace; false when any of it could not be written (a full disk, say).
+    bool StopTrace();
 
 private:
     uint32_t LinesLocked() const;

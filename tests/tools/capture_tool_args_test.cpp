@@ -22,6 +22,13 @@ TEST(CaptureToolArgsTest, BadArgumentsAreRefusedWithStatus2) {
         {"--pll 35e6 @", "--pll takes a whole number"},
         {"--frequency -5 @", "--frequency takes a whole number"},
         {"--frequency 99999999999 @", "not \"99999999999\""},
+        // Beyond the tuner's range: refused before anything is tuned.
+        {"--frequency 881000000 @", "from 41000000 to 880000000, not \"881000000\""},
+        {"--frequency 40999999 @", "not \"40999999\""},
+        {"--frequency 1 @", "not \"1\""},
+        {"--frequency 2100000000 @", "not \"2100000000\""},
+        {"--passes 1 /nonexistent/out.raw", "no folder /nonexistent"},
+        {"--passes 1 /tmp", "/tmp: not a regular file"},
         {"--passes 0 @", "--passes takes a whole number from 1"},
         {"--passes @", "not \"@\""},  // the file taken as the value
         {"@ --passes", "bad argument \"--passes\""},
