@@ -55,12 +55,13 @@ cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMO_SANITIZE=thread -DPELMO_BE
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     suite "tsan (threaded)" build-tsan -L threaded
 
-# The channel-file reader meets hostile files: a bounded libFuzzer run over it.
-if bash scripts/fuzz_channels.sh 60 > build-fuzz.log 2>&1; then
-    summary+=("channel-file fuzzer (60 s): 1 passed, 0 failed")
+# The file readers meet hostile files: a bounded libFuzzer run over each (channel file,
+# machine file parsed and built, settings file).
+if bash scripts/fuzz.sh 30 > build-fuzz.log 2>&1; then
+    summary+=("fuzzers (4 x 30 s): $(grep -c 'no failure' build-fuzz.log) passed, 0 failed")
 else
-    tail -n 40 build-fuzz.log
-    summary+=("channel-file fuzzer (60 s): 0 passed, 1 failed"); status=1
+    tail -n 60 build-fuzz.log
+    summary+=("fuzzers (4 x 30 s): $(grep -c 'no failure' build-fuzz.log) passed, $(grep -c 'FAILED' build-fuzz.log) failed"); status=1
 fi
 
 # The recorder's options file meets hostile files, and the encoders whatever settings

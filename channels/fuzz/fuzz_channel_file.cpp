@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a channel file. The reader must end quietly on every
-// input (no crash, no leak, no allocation beyond what the file holds), and whatever it
-// read must survive a save and a second read.
+// input (no crash, no leak, no allocation beyond what the file holds or its bounds
+// allow), and whatever it read must survive a save and a second read unchanged.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,11 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.Sort();
     if (list.GetCount() > count) abort();
 
-    // What was read is a valid list: it saves, and the saved file reads back whole.
+    // What was read is a valid list: it saves, and the saved file reads back whole, to
+    // the same channels in the same order.
     if (!list.SaveTo(saved.c_str())) abort();
     PelmoChannelList again;
     if (again.LoadFrom(saved.c_str()) != PelmoChannelList::loadComplete ||
-        again.GetCount() > list.GetCount())
+        again.GetCount() != list.GetCount())
         abort();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (again.GetFrequency(i) != list.GetFrequency(i) || again.GetName(i) != list.GetName(i))
+            abort();
     return 0;
 }
