@@ -244,10 +244,11 @@ BOOL PelmoChannelList::RenameChannel(int index, LPCTSTR name) {
     PumpedLock lock(&m_mutex);
     if (name == nullptr || index < 0 || index >= GetCount() || !IsStorableName(name)) return FALSE;
     // The entry at index itself is renamed, even when another channel shares its frequency.
-    const int frequency = GetFrequency(index);
-    m_entries.RemoveAt(index);
     CString entry;
-    entry.Format("%d\t%s", frequency, name);
+    entry.Format("%d\t%s", GetFrequency(index), name);
+    // A file's frequency text may be longer than any the list makes (a sign, ten digits).
+    if (entry.GetLength() > kMaxEntryLength) return FALSE;
+    m_entries.RemoveAt(index);
     m_entries.Add(entry);
     SortEntries();
     return TRUE;
