@@ -42,11 +42,12 @@ std::string Hex(uint32_t value) {
 // More instructions than this in a row without waiting for time: the program spins.
 constexpr int kMaxStepsWithoutWait = 1 << 16;
 
-// The most samples one update asks of the source: about 120 ms of the nominal stream,
-// a few tens of milliseconds of the host's time. At a clock faster than the host can
+// The most samples one update asks of the source: about 470 ms of the nominal stream,
+// enough that a card thread held up by a busy host still finds every sample made, and
+// a few hundred milliseconds of the host's time at most. At a clock faster than the host can
 // make samples, or after a long pause, the rest is stored flat at memset speed, so an
 // update always reaches its moment quickly and never holds the card's lock for long.
-constexpr uint64_t kSourceSamplesPerAdvance = uint64_t{1} << 22;
+constexpr uint64_t kSourceSamplesPerAdvance = uint64_t{1} << 24;
 
 }  // namespace
 

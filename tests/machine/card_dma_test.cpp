@@ -391,7 +391,7 @@ TEST_F(CardDmaTest, OneUpdateAsksTheSourceForABoundedNumberOfSamples) {
     Start(program);
     At(2000);  // two seconds at once
     dma.AdvanceToNow();
-    EXPECT_LE(source.next, uint64_t{1} << 22);
+    EXPECT_LE(source.next, uint64_t{1} << 24);
     EXPECT_GT(dma.Passes(), 100u);  // the program itself ran on through all of it
     EXPECT_EQ(dma.Error(), "");
     // The next update goes on from there with the source again.
