@@ -320,7 +320,8 @@ TEST_F(EngineTest, ADriftingStationStaysCentred) {
     const PelmoCaptureStats start = engine->GetCaptureStats();
     int worst = 0;
     long frames = 0;
-    for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 30000;) {
+    // 30 s of pictures, however long a loaded machine takes to deliver them.
+    for (DWORD t0 = GetTickCount(); frames < 750 && GetTickCount() - t0 < 120000;) {
         long before = engine->GetCaptureStats().processed;
         engine->CaptureStep();
         PelmoCaptureStats now = engine->GetCaptureStats();
