@@ -16,6 +16,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "platform/vmm/virtual_pc.h"
+#include "tools/tool_args.h"
 #include "tools/tool_command.h"
 
 namespace {
@@ -24,14 +25,6 @@ const char kUsage[] =
     "usage: pelmo-tool capture [--machine FILE] [--frequency HZ] [--pll HZ] [--vtotal N] [--passes "
     "N]\n"
     "                          [--trace-i2c FILE.vcd] OUT.raw\n";
-
-bool Number(const std::string& text, long long low, long long high, long long& out) {
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) return false;
-    out = v;
-    return true;
-}
 
 // Whether the output can be written: its folder exists, and it is a file or nothing.
 bool OutputWritable(const std::string& path, std::string& error) {
@@ -78,45 +71,14 @@ struct CaptureInProgress {
 int RunCapture(const std::vector<std::string>& args) {
     std::string machineFile, trace, output;
     long long frequency = 0, pll = 0, vtotal = 625, passes = 1;
-    struct NumberOption {
-        const char* name;
-        long long low, high;
-        long long& value;
-    };
-    const NumberOption numbers[] = {{"--frequency", TUNER_LOWEST_HZ, TUNER_HIGHEST_HZ, frequency},
-                                    {"--pll", 1, 2147483647, pll},
-                                    {"--vtotal", 1, 1024, vtotal},
-                                    {"--passes", 1, 1000000, passes}};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool hasValue = i + 1 < args.size();
-        const NumberOption* number = nullptr;
-        for (const NumberOption& n : numbers)
-            if (a == n.name) number = &n;
-        if (a == "--machine" && hasValue)
-            machineFile = args[++i];
-        else if (a == "--trace-i2c" && hasValue)
-            trace = args[++i];
-        else if (number && hasValue) {
-            if (!Number(args[++i], number->low, number->high, number->value)) {
-                // Name the value as well as the option: "bad --vtotal" alone leaves the user guessing.
-                std::fprintf(
-                    stderr,
-                    "pelmo-tool capture: %s takes a whole number from %lld to %lld, not \"%s\"\n%s",
-                    number->name, number->low, number->high, args[i].c_str(), kUsage);
-                return 2;
-            }
-        } else if (!a.empty() && a[0] != '-' && output.empty()) {
-            output = a;
-        } else {
-            std::fprintf(stderr, "pelmo-tool capture: bad argument \"%s\"\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (output.empty()) {
-        std::fputs(kUsage, stderr);
+    if (!pelmo_tool::ParseArguments("capture", args,
+                                    {{"--frequency", TUNER_LOWEST_HZ, TUNER_HIGHEST_HZ, frequency},
+                                     {"--pll", 1, 2147483647, pll},
+                                     {"--vtotal", 1, 1024, vtotal},
+                                     {"--passes", 1, 1000000, passes}},
+                                    {{"--machine", machineFile}, {"--trace-i2c", trace}}, output,
+                                    kUsage))
         return 2;
-    }
     // Found before the passes run, not after: a folder that is not there, or a name
     // that is not a file.
     std::string outputError;

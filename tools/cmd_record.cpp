@@ -22,6 +22,7 @@
 #include "platform/vfw/codecs.h"
 #include "platform/vfw/vfw.h"
 #include "platform/vmm/virtual_pc.h"
+#include "tools/tool_args.h"
 #include "tools/tool_command.h"
 #include "util/paths.h"
 
@@ -33,14 +34,6 @@ const char kUsage[] =
 
 volatile sig_atomic_t g_stop = 0;
 void OnStopSignal(int) { g_stop = 1; }
-
-bool Number(const std::string& text, long long low, long long high, long long& out) {
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) return false;
-    out = v;
-    return true;
-}
 
 std::string FourccText(FOURCC code) {
     std::string s(4, ' ');
@@ -98,44 +91,14 @@ long long FileSize(const std::string& path) {
 int RunRecord(const std::vector<std::string>& args) {
     std::string machineFile, output, codecText;
     long long frequency = 0, seconds = 10, quality = 7500, keyFrames = 0;
-    struct NumberOption {
-        const char* name;
-        long long low, high;
-        long long& value;
-    };
-    const NumberOption numbers[] = {{"--frequency", 1, 2147483647, frequency},
-                                    {"--seconds", 1, 86400, seconds},
-                                    {"--quality", 0, 10000, quality},
-                                    {"--keyframes", 0, 10000, keyFrames}};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool hasValue = i + 1 < args.size();
-        const NumberOption* number = nullptr;
-        for (const NumberOption& n : numbers)
-            if (a == n.name) number = &n;
-        if (a == "--machine" && hasValue) {
-            machineFile = args[++i];
-        } else if (a == "--codec" && hasValue) {
-            codecText = args[++i];
-        } else if (number && hasValue) {
-            if (!Number(args[++i], number->low, number->high, number->value)) {
-                std::fprintf(
-                    stderr,
-                    "pelmo-tool record: %s takes a whole number from %lld to %lld, not \"%s\"\n%s",
-                    number->name, number->low, number->high, args[i].c_str(), kUsage);
-                return 2;
-            }
-        } else if (!a.empty() && a[0] != '-' && output.empty()) {
-            output = a;
-        } else {
-            std::fprintf(stderr, "pelmo-tool record: bad argument \"%s\"\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (output.empty()) {
-        std::fputs(kUsage, stderr);
+    if (!pelmo_tool::ParseArguments("record", args,
+                                    {{"--frequency", 1, 2147483647, frequency},
+                                     {"--seconds", 1, 86400, seconds},
+                                     {"--quality", 0, 10000, quality},
+                                     {"--keyframes", 0, 10000, keyFrames}},
+                                    {{"--machine", machineFile}, {"--codec", codecText}}, output,
+                                    kUsage))
         return 2;
-    }
     // The recorder replaces what lies at the path by deleting it first: never a device,
     // a folder or a pipe.
     struct stat existing;
