@@ -243,7 +243,7 @@ void TypeDigit(DateTime& d, int digit) {
     }
 }
 
-int UpDownWidth(const DateTime& d) { return GetSystemMetrics(SM_CXVSCROLL); }
+int UpDownWidth(const DateTime&) { return GetSystemMetrics(SM_CXVSCROLL); }
 
 // Field rectangles, left to right from the text origin.
 std::vector<RECT> FieldRects(DateTime& d, HDC dc) {

@@ -206,7 +206,7 @@ void MeasureFont(ListView& l) {
         for (Cell& c : r.cells) c.width = -1;
 }
 
-int TextWidth(ListView& l, HDC dc, Cell& cell) {
+int TextWidth(ListView&, HDC dc, Cell& cell) {
     if (cell.width < 0) {
         SIZE s{};
         GetTextExtentPoint32A(dc, cell.text.data(), static_cast<int>(cell.text.size()), &s);

@@ -269,8 +269,9 @@ TEST(ChannelList, EntriesTheStoreCannotKeepAreDamage) {
         WriteBytes(path, c.bytes);
         PelmoChannelList list;
         EXPECT_EQ(list.LoadFrom(path.c_str()), c.result) << c.bytes.size();
-        if (!c.lines.empty() || c.result == PelmoChannelList::loadComplete)
+        if (!c.lines.empty() || c.result == PelmoChannelList::loadComplete) {
             EXPECT_EQ(Lines(list), c.lines) << c.bytes.size();
+        }
     }
     // The count says more than the bound allows: the entries within it are read, no more.
     PelmoChannelList list;

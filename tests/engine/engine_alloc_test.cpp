@@ -116,9 +116,10 @@ TEST_P(EngineAllocTest, CaptureStepsAllocateNothingOnceWarm) {
     // printed above.) A rebuild still copies four strings out of their owners: the
     // channel's name and entry (PelmoChannelList::GetName, GetFrequency), the file name
     // (PelmoTvAviWriter::GetFileName) and GetDiskFree's folder.
-    if (GetParam().codec == 0)
+    if (GetParam().codec == 0) {
         EXPECT_LE(rebuilds, (GetParam().open ? 5 : 3) * rebuildFrames)
             << rebuilds << " over " << rebuildFrames << " rebuilds";
+    }
     if (GetParam().open) engine->Close();
     PelmoSetAviSaveOptionsHook(nullptr, nullptr);
     engine.reset();

@@ -313,7 +313,8 @@ namespace {
 // non-accumulating ladder allows (1 - drift / 1.46 samples of one PLL step), over 30 s
 // of live picture, and never beyond the first band.
 TEST_F(EngineTest, ADriftingStationStaysCentred) {
-    InstallMachine(WithStations({{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, 0.3}}));
+    InstallMachine(
+        WithStations({{"Drift", 55250000, machine::PictureSource::TestCard, 1.0, 0.3, "", 0}}));
     MakeEngine();
     chip->SetFrequency(55250000);
     ASSERT_TRUE(RunFrames(5));  // the lock

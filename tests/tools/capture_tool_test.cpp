@@ -76,7 +76,9 @@ TEST(CaptureToolTest, NothingCapturedIsAFailure) {
         ToolRun run = Tool("capture " + c.args + " " + out);
         EXPECT_EQ(run.status, 1) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
-        if (c.args.rfind("--machine", 0) == 0) EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
+        if (c.args.rfind("--machine", 0) == 0) {
+            EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
+        }
         std::remove(out.c_str());
     }
     ToolRun pll = Tool("capture --pll 2147483647 --passes 1 " + out);
